@@ -1,0 +1,50 @@
+include(GoogleTest)
+
+# kivo_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
+# One test executable; every GoogleTest case becomes a CTest test, listed when
+# the tests run so that building stays quick.
+function(kivo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${KIVO_GTEST_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "KIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# kivo_folder(NAME [SHARED] [PUBLIC_API] LIBS lib ... TEST_LIBS lib ...)
+# Builds the folder's sources (every *.cpp but *_test.cpp and *_bench.cpp) into
+# library NAME, its *_test.cpp into the test executable NAME_tests, and its
+# *_bench.cpp into NAME_bench when Google Benchmark is present.
+# SHARED makes a shared library; PUBLIC_API keeps its symbols visible, for the
+# stand-ins that play outside libraries which plug-ins and hosts share.
+function(kivo_folder name)
+  cmake_parse_arguments(F "SHARED;PUBLIC_API" "" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  if(benches)
+    list(REMOVE_ITEM sources ${benches})
+  endif()
+  if(F_SHARED)
+    add_library(${name} SHARED ${sources})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
+  if(F_PUBLIC_API)
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default
+                                             VISIBILITY_INLINES_HIDDEN OFF)
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${F_LIBS})
+  if(tests)
+    kivo_test(${name}_tests SOURCES ${tests} LIBS ${name} ${F_TEST_LIBS})
+  endif()
+  if(benches AND TARGET benchmark::benchmark)
+    add_executable(${name}_bench ${benches})
+    target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main)
+  endif()
+endfunction()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the native tree and runs the demo script through the nimbo host.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/native -j"$jobs" >/dev/null
+exec build/native/platform/base/nimbo --plugin-dir build/native/plugin examples/demo.nimbo
