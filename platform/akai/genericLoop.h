@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdint>
+
+// One loop of a sample, positions in frames.
+struct genericLoop {
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t fineLen = 0;
+    int32_t times = 0;  // 0 loops until release
+
+    void Init() { *this = genericLoop{}; }
+};
