@@ -1,0 +1,56 @@
+#include "plugin/core/DirectoryScan.h"
+
+#include "plugin/core/LocalMirror.h"
+#include "plugin/core/MirrorDirectory.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+wxString WithoutExtension(const wxString& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == wxString::npos || dot == 0) return name;
+  return name.Left(dot);
+}
+
+}  // namespace
+
+DirectoryScan::DirectoryScan(const wxString& directory, const wxString& extension,
+                             uint32_t findFlags)
+    : directory_(directory),
+      extension_(extension.empty() ? wxString("*") : extension),
+      findFlags_(findFlags),
+      calls_(0),
+      spare_(0),
+      nameBuffer_(new char[kNameBufferBytes]()) {}
+
+DirectoryScan::~DirectoryScan() { delete[] nameBuffer_; }
+
+void DirectoryScan::Reset() {
+  calls_ = 0;
+  names_.clear();
+}
+
+const char* DirectoryScan::Next() {
+  if (calls_++ == 0) {
+    names_.clear();
+    // The search spec is "/IF/" + directory + "*." + extension: what follows
+    // the last '/' is the pattern, what precedes it the mirror directory.
+    const wxString spec = "/IF/" + directory_ + "*." + extension_;
+    const size_t slash = spec.rfind('/');
+    wxString local;
+    if (LocalMirror::MapPath(spec.Left(slash + 1), local)) {
+      const auto entries = ListMirrorDirectory(local, spec.Mid(slash + 1), int(findFlags_));
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        names_.push_back(WithoutExtension(it->name));  // kept reversed: taken from the back
+    }
+  }
+  if (names_.empty()) return nullptr;
+  const std::string utf8 = names_.back().utf8_string();
+  names_.pop_back();
+  const size_t length = std::min(utf8.size(), kNameBufferBytes - 1);
+  std::memcpy(nameBuffer_, utf8.data(), length);
+  nameBuffer_[length] = 0;
+  return nameBuffer_;
+}
