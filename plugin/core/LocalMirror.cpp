@@ -2,6 +2,7 @@
 
 #include "plugin/core/FatNames.h"
 #include "plugin/core/MirrorDirectory.h"
+#include "platform/hvwindows/Profile.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ wxString g_rootOverride;
 
 // The one place that reads the root from the host's profile.
 wxString ReadMirrorRootSetting() {
-  return kDefaultMirrorRoot;
+  return hvGetPrivateProfileWxString("staticpath", "kivo", kDefaultMirrorRoot);
 }
 
 bool HasDrivePrefix(const wxString& path, char letter) {

@@ -1,6 +1,12 @@
 #include "plugin/core/LocalMirror.h"
 
 #include "plugin/core/TempMirrorFixture.h"
+#include "platform/hvwindows/HostProfilePath.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +26,31 @@ TEST(LocalMirror, DrivePrefixIgnoresCaseAndNeedsNothingAfter) {
   EXPECT_FALSE(IsIFPath(static_cast<const char*>(nullptr)));
 }
 
-TEST(LocalMirror, RootDefaultsToTheProfileDefault) {
+TEST(LocalMirror, RootComesFromTheHostProfileOnEveryUse) {
+  const wxString previous = hvGetHostProfilePath();
+  hvSetHostProfilePath(wxString());
   EXPECT_EQ(LocalMirror::GetRoot(), "d:/halvard/kivo/");
+  char name[] = "/tmp/kivo-profile-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  hvSetHostProfilePath(name);
+  EXPECT_EQ(LocalMirror::GetRoot(), "d:/halvard/kivo/");  // no such key yet
+  {
+    std::ofstream(name) << "[StaticPath]\nkivo=/srv/mirror/\n";
+  }
+  EXPECT_EQ(LocalMirror::GetRoot(), "/srv/mirror/");
+  EXPECT_EQ(LocalMirror::MapPath("/IF/A"), "/srv/mirror/IF/A");
+  {
+    ScopedMirrorRoot root("/tmp/override/");
+    EXPECT_EQ(LocalMirror::GetRoot(), "/tmp/override/");
+  }
+  EXPECT_EQ(LocalMirror::GetRoot(), "/srv/mirror/");
+  hvSetHostProfilePath(previous);
+  std::remove(name);
+}
+
+TEST(LocalMirror, ScopedRootsNest) {
   {
     ScopedMirrorRoot outer("/tmp/a/");
     {
@@ -30,7 +59,6 @@ TEST(LocalMirror, RootDefaultsToTheProfileDefault) {
     }
     EXPECT_EQ(LocalMirror::GetRoot(), "/tmp/a/");
   }
-  EXPECT_EQ(LocalMirror::GetRoot(), "d:/halvard/kivo/");
 }
 
 TEST(LocalMirror, MapPathRule) {
