@@ -56,21 +56,20 @@ int KivoUser::WriteCommand(const void* data, unsigned long byteCount, unsigned l
     if (status) *status = static_cast<unsigned long>(-1);
     std::shared_ptr<SimInstrument> instrument;
     std::vector<uint8_t> bytes;
-    unsigned parts = 0;
+    std::vector<unsigned long> parts;
     {
         std::lock_guard<std::mutex> guard(lock_);
         if (!instrument_ || !linkUp_ || stopping_) return -1;
         if (byteCount && !data) return -1;
         const auto* p = static_cast<const uint8_t*>(data);
         partial_.insert(partial_.end(), p, p + byteCount);
-        ++parts_;
+        parts_.push_back(byteCount);
         if (!last) {
             if (status) *status = 0;
             return 0;
         }
         bytes.swap(partial_);
-        parts = parts_;
-        parts_ = 0;
+        parts.swap(parts_);
         instrument = instrument_;
         // A new command forgets the answer to the previous one.
         ackState_ = Answer::None;
@@ -180,7 +179,7 @@ void KivoUser::LinkChanged(bool up) {
         if (!up) {
             // Whatever was pending will never be answered now.
             partial_.clear();
-            parts_ = 0;
+            parts_.clear();
             if (ackState_ == Answer::Held) ackState_ = Answer::None;
             if (rawState_ == Answer::Held) rawState_ = Answer::None;
         }

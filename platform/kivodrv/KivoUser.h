@@ -110,7 +110,7 @@ private:
     bool linkUp_ = false;
     bool stopping_ = false;
     std::vector<uint8_t> partial_;
-    unsigned parts_ = 0;
+    std::vector<unsigned long> parts_;
     Answer ackState_ = Answer::None;
     Reply ack_;
     Answer rawState_ = Answer::None;

@@ -111,6 +111,7 @@ TEST_F(KivoUserTest, StoresParametersAndAnswersTheirValues) {
     auto log = Sim(0)->Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].words, (std::vector<uint32_t>{0xC0000099, 5, 1, 2, 3, 4, 7}));
+    EXPECT_EQ(log[1].partBytes, (std::vector<unsigned long>{4, 4, 20}));
 }
 
 TEST_F(KivoUserTest, AnswersTheInstrumentsOwnCommands) {

@@ -224,7 +224,8 @@ void SimInstrument::SetSending(KivoUser* user, bool enabled) {
         user_->Post(KivoUser::Event::Of(KivoUser::EventKind::SendingChanged, enabled, previous));
 }
 
-bool SimInstrument::Receive(KivoUser* user, const std::vector<uint8_t>& bytes, unsigned parts) {
+bool SimInstrument::Receive(KivoUser* user, const std::vector<uint8_t>& bytes,
+                            const std::vector<unsigned long>& parts) {
     std::unique_lock<std::mutex> guard(lock_);
     if (user != user_ || !plugged_) return false;
     if (failNextWrite_) {
@@ -234,9 +235,9 @@ bool SimInstrument::Receive(KivoUser* user, const std::vector<uint8_t>& bytes, u
     }
     std::vector<uint32_t> words = WordsOf(bytes);
 
-    if (parts == 1) {
+    if (parts.size() == 1) {
         // A block written in one part belongs to the file-and-flash protocol.
-        log_.push_back({true, words});
+        log_.push_back({true, words, parts});
         std::vector<uint8_t> answer;
         if (pipe_) {
             PipeHandler handler = pipe_;
@@ -252,7 +253,7 @@ bool SimInstrument::Receive(KivoUser* user, const std::vector<uint8_t>& bytes, u
         return true;
     }
 
-    log_.push_back({false, words});
+    log_.push_back({false, words, parts});
     if (words.size() < 2 || bytes.size() % 4 != 0 || words[1] != words.size() - 2) {
         // A malformed command is not answered.
         user->AnswerAck(KivoUser::Answer::None, {});

@@ -41,6 +41,7 @@ public:
     struct LoggedCommand {
         bool raw = false;
         std::vector<uint32_t> words;
+        std::vector<unsigned long> partBytes;  // the byte count of each WriteCommand call
     };
     // Answers a raw block with the bytes of its reply (empty: no reply).
     using PipeHandler = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
@@ -107,7 +108,7 @@ private:
     void Release(KivoUser* user);
     // A finished write from the bound connection; parts is the number of
     // WriteCommand calls it took. False when the write is refused.
-    bool Receive(KivoUser* user, const std::vector<uint8_t>& bytes, unsigned parts);
+    bool Receive(KivoUser* user, const std::vector<uint8_t>& bytes, const std::vector<unsigned long>& parts);
     void Unplug(std::unique_lock<std::mutex>& guard);
     void SetSending(KivoUser* user, bool enabled);
     bool ReadDescriptor(UsbDeviceDescriptor* descriptor) const;
