@@ -1,12 +1,12 @@
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
-wxString& HostProfilePathSlot() {
-  static wxString path;
-  return path;
+std::string& Path() {
+  static auto* path = new std::string;
+  return *path;
 }
 }  // namespace
 
-void hvSetHostProfilePath(const wxString& path) { HostProfilePathSlot() = path; }
+void hvSetHostProfilePath(const std::string& path) { Path() = path; }
 
-wxString hvGetHostProfilePath() { return HostProfilePathSlot(); }
+std::string hvGetHostProfilePath() { return Path(); }

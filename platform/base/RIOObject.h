@@ -1,0 +1,49 @@
+// Host objects: the base of every object that the host and its scripts can
+// hold, with the host-kind tests that argument checks use.
+#pragma once
+
+class PepDispatch;
+
+class RIOObject {
+ public:
+  RIOObject() = default;
+  RIOObject(const RIOObject&) {}  // a copy has no wrappers of its own
+  RIOObject& operator=(const RIOObject&) { return *this; }
+  // Every wrapper of the object loses it here, so none reaches freed memory.
+  virtual ~RIOObject();
+
+  virtual const char* GetTypeName() const { return "RIOObject"; }
+  // The script class a script sees the object as; null: none.
+  virtual const char* GetTempDispatchName() const { return nullptr; }
+  virtual int GetTypeID() const { return 0; }
+
+  virtual bool isROCAlgo() const { return false; }
+  virtual bool isROCPad() const { return false; }
+  virtual bool isROCParameter() const { return false; }
+  virtual bool isRODPad() const { return false; }
+  virtual bool isCSample() const { return false; }
+  virtual bool isGOContainer() const { return false; }
+
+  // The wrapper the host keeps for this object (as Dispatcher), or null.
+  // Callers pass true; the host answers the same either way.
+  PepDispatch* GetDispatch(bool create = true) const;
+};
+
+// Host modules, pads and parameters, as far as the plug-ins test for them.
+class ROCAlgo : public RIOObject {
+ public:
+  const char* GetTypeName() const override { return "ROCAlgo"; }
+  bool isROCAlgo() const override { return true; }
+};
+
+class ROCPad : public RIOObject {
+ public:
+  const char* GetTypeName() const override { return "ROCPad"; }
+  bool isROCPad() const override { return true; }
+};
+
+class ROCParameter : public RIOObject {
+ public:
+  const char* GetTypeName() const override { return "ROCParameter"; }
+  bool isROCParameter() const override { return true; }
+};
