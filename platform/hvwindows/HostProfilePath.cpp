@@ -1,12 +1,12 @@
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
-std::string& Path() {
-  static auto* path = new std::string;
-  return *path;
+wxString& HostProfilePathSlot() {
+  static wxString path;
+  return path;
 }
 }  // namespace
 
-void hvSetHostProfilePath(const std::string& path) { Path() = path; }
+void hvSetHostProfilePath(const wxString& path) { HostProfilePathSlot() = path; }
 
-std::string hvGetHostProfilePath() { return Path(); }
+wxString hvGetHostProfilePath() { return HostProfilePathSlot(); }

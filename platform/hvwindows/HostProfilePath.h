@@ -1,9 +1,9 @@
-// The host's default profile file, as the host was started with it.
 #pragma once
+// The host's default profile file: the host sets it once (nimbo --profile FILE)
+// and every profile read without an explicit file goes to it.
 
-#include <string>
+#include <wx/string.h>
 
-// Empty until the host sets it: then no profile file is read and every value
-// takes its default.
-void hvSetHostProfilePath(const std::string& path);
-std::string hvGetHostProfilePath();
+// An empty path means the host has no profile file: reads answer their defaults.
+void hvSetHostProfilePath(const wxString& path);
+wxString hvGetHostProfilePath();
