@@ -124,12 +124,13 @@ int KivoUser::ReadCommand(void* buffer, unsigned long byteCount, unsigned long* 
         changed_.wait(guard, settled);
     else if (!changed_.wait_for(guard, std::chrono::milliseconds(waitMs), settled))
         return -1;
-    if (rawState_ != Answer::Ready) return -1;
-    unsigned long n = raw_.size() < byteCount ? raw_.size() : byteCount;
-    if (n && buffer) std::memcpy(buffer, raw_.data(), n);
+    if (rawState_ != Answer::Ready || raw_.empty()) return -1;
+    std::vector<uint8_t> next = std::move(raw_.front());
+    raw_.pop_front();
+    if (raw_.empty()) rawState_ = Answer::None;
+    unsigned long n = next.size() < byteCount ? next.size() : byteCount;
+    if (n && buffer) std::memcpy(buffer, next.data(), n);
     else if (!buffer) n = 0;
-    raw_.clear();
-    rawState_ = Answer::None;
     if (received) *received = n;
     return 0;
 }
@@ -196,10 +197,10 @@ void KivoUser::AnswerAck(Answer state, Reply reply) {
     changed_.notify_all();
 }
 
-void KivoUser::AnswerRaw(Answer state, std::vector<uint8_t> bytes) {
+void KivoUser::AnswerRaw(Answer state, std::vector<std::vector<uint8_t>> replies) {
     {
         std::lock_guard<std::mutex> guard(lock_);
-        raw_ = std::move(bytes);
+        raw_.assign(std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
         rawState_ = state;
     }
     changed_.notify_all();

@@ -37,7 +37,7 @@ public:
     // is a raw block. status receives 0 when the part was taken, -1 otherwise.
     int WriteCommand(const void* data, unsigned long byteCount, unsigned long* status, bool last);
 
-    // Reads the raw reply to the last raw block, at most byteCount bytes.
+    // Reads the next raw reply to the last raw block, at most byteCount bytes.
     // Answers 0 when data arrived; waitMs -1 waits without limit, but every
     // wait ends when the instrument disconnects.
     int ReadCommand(void* buffer, unsigned long byteCount, unsigned long* received, long waitMs);
@@ -95,7 +95,8 @@ private:
     // The instrument's verdict on the command just written (under its lock,
     // so that a held answer released later cannot be overtaken).
     void AnswerAck(Answer state, Reply reply);
-    void AnswerRaw(Answer state, std::vector<uint8_t> bytes);
+    // A raw block may be answered by several replies, read one by one.
+    void AnswerRaw(Answer state, std::vector<std::vector<uint8_t>> replies);
 
     // Waits until every queued callback has returned.
     void WaitIdle();
@@ -114,7 +115,7 @@ private:
     Answer ackState_ = Answer::None;
     Reply ack_;
     Answer rawState_ = Answer::None;
-    std::vector<uint8_t> raw_;
+    std::deque<std::vector<uint8_t>> raw_;
 
     std::deque<Event> events_;
     bool dispatching_ = false;

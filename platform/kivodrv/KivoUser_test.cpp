@@ -246,7 +246,7 @@ TEST_F(KivoUserTest, RawBlocksGoToThePipeHandler) {
     std::vector<uint8_t> seen;
     Sim(0)->SetPipeHandler([&](const std::vector<uint8_t>& request) {
         seen = request;
-        return std::vector<uint8_t>{1, 2, 3, 4, 5, 6};
+        return std::vector<std::vector<uint8_t>>{{1, 2, 3, 4, 5, 6}};
     });
     const uint32_t request[3] = {21, 1, 0x1234};
     unsigned long status = 99;

@@ -5,6 +5,7 @@
 #include "platform/kivodrv/KivoUser.h"
 #include "platform/kivodrv/SimBus.h"
 #include "platform/kivodrv/SimDriveFiles.h"
+#include "platform/kivodrv/SimFlashServer.h"
 
 namespace {
 
@@ -186,10 +187,23 @@ void SimInstrument::SetPipeHandler(PipeHandler handler) {
     pipe_ = std::move(handler);
 }
 
+SimFlashServer& SimInstrument::FlashServer() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return *FlashServerLocked();
+}
+
+std::shared_ptr<SimFlashServer> SimInstrument::FlashServerLocked() {
+    if (!flash_)
+        flash_ = std::make_shared<SimFlashServer>(
+            driveRoot_.empty() ? SimBus::Instance().DriveRootOf(number_) : driveRoot_);
+    return flash_;
+}
+
 void SimInstrument::SetDriveRoot(const std::filesystem::path& root) {
     std::lock_guard<std::mutex> guard(lock_);
     driveRoot_ = root;
     drives_.reset();
+    flash_.reset();
 }
 
 std::filesystem::path SimInstrument::DriveRoot() const {
@@ -238,14 +252,13 @@ bool SimInstrument::Receive(KivoUser* user, const std::vector<uint8_t>& bytes,
     if (parts.size() == 1) {
         // A block written in one part belongs to the file-and-flash protocol.
         log_.push_back({true, words, parts});
-        std::vector<uint8_t> answer;
-        if (pipe_) {
-            PipeHandler handler = pipe_;
-            guard.unlock();
-            answer = handler(bytes);
-            guard.lock();
-            if (user != user_ || !plugged_) return true;
-        }
+        std::vector<std::vector<uint8_t>> answer;
+        PipeHandler handler = pipe_;
+        std::shared_ptr<SimFlashServer> server = handler ? nullptr : FlashServerLocked();
+        guard.unlock();
+        answer = handler ? handler(bytes) : server->Handle(bytes);
+        guard.lock();
+        if (user != user_ || !plugged_) return true;
         if (answer.empty())
             user->AnswerRaw(KivoUser::Answer::None, {});
         else

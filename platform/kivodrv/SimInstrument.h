@@ -14,6 +14,7 @@
 
 class KivoUser;
 class SimDriveFiles;
+class SimFlashServer;
 
 // A simulated instrument behind the device library. It answers the device
 // commands the PC sends, stores parameter values, serves file handles from its
@@ -43,8 +44,9 @@ public:
         std::vector<uint32_t> words;
         std::vector<unsigned long> partBytes;  // the byte count of each WriteCommand call
     };
-    // Answers a raw block with the bytes of its reply (empty: no reply).
-    using PipeHandler = std::function<std::vector<uint8_t>(const std::vector<uint8_t>& request)>;
+    // Answers a raw block with its replies, in the order they are read (none: no reply).
+    using PipeHandler =
+        std::function<std::vector<std::vector<uint8_t>>(const std::vector<uint8_t>& request)>;
 
     explicit SimInstrument(int number);
     ~SimInstrument();
@@ -82,7 +84,10 @@ public:
     // The stored stream form of a parameter value; empty when not held.
     std::vector<uint32_t> StoredValue(const std::vector<uint32_t>& key) const;
 
+    // Replaces the instrument's own file-and-flash server (FlashServer) for raw blocks.
     void SetPipeHandler(PipeHandler handler);
+    // The server that answers raw blocks while no pipe handler is set.
+    SimFlashServer& FlashServer();
     // The directory that holds the drives IF and CF of this instrument.
     void SetDriveRoot(const std::filesystem::path& root);
     std::filesystem::path DriveRoot() const;
@@ -112,6 +117,7 @@ private:
     void Unplug(std::unique_lock<std::mutex>& guard);
     void SetSending(KivoUser* user, bool enabled);
     bool ReadDescriptor(UsbDeviceDescriptor* descriptor) const;
+    std::shared_ptr<SimFlashServer> FlashServerLocked();
 
     Outcome Answer(uint32_t code, const std::vector<uint32_t>& payload);
 
@@ -137,4 +143,5 @@ private:
     PipeHandler pipe_;
     std::filesystem::path driveRoot_;
     std::unique_ptr<SimDriveFiles> drives_;
+    std::shared_ptr<SimFlashServer> flash_;  // made on first use
 };
