@@ -2,7 +2,10 @@
 // hold, with the host-kind tests that argument checks use.
 #pragma once
 
+#include <cstdint>
+
 class PepDispatch;
+class ROCParam;
 
 class RIOObject {
  public:
@@ -34,12 +37,21 @@ class ROCAlgo : public RIOObject {
  public:
   const char* GetTypeName() const override { return "ROCAlgo"; }
   bool isROCAlgo() const override { return true; }
+
+  // A value for a pad, from any thread (HostSignals.cpp).
+  static void SendValue(RIOObject* pad, ROCParam* value);
+  // A parameter value the instrument reports under its five key words.
+  static void AddUpdateAlgo(const uint32_t key[5], ROCParam* value);
 };
 
 class ROCPad : public RIOObject {
  public:
   const char* GetTypeName() const override { return "ROCPad"; }
   bool isROCPad() const override { return true; }
+
+  // A new value: the pad takes it, then passes it on to what it feeds.
+  virtual void SetValue(const ROCParam*) {}
+  virtual void PassOn() {}
 };
 
 class ROCParameter : public RIOObject {

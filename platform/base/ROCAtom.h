@@ -17,4 +17,7 @@ class ROCAtom {
   static void SetHardwareTable(std::vector<uint32_t> entryTypes);
   static std::vector<uint32_t> HardwareTable();
   static void SetHardwareInfoFails(bool fails);
+
+  // The host's simulation call around device commands; recorded (HostSignals.cpp).
+  static void SimCall(int code);
 };

@@ -1,0 +1,26 @@
+#include "platform/base/HostPad.h"
+
+#include "platform/base/HostSignals.h"
+#include "platform/base/ValueText.h"
+
+void HostPad::SetValue(const ROCParam* value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (value)
+        value_ = *value;
+    else
+        value_.SetNone();
+}
+
+void HostPad::PassOn() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        text = ValueText(&value_);
+    }
+    HostEmitSignal("pad " + name_ + " <- " + text);
+}
+
+ROCParam HostPad::Value() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return value_;
+}
