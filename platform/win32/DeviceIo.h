@@ -1,0 +1,29 @@
+#pragma once
+// User-mode device I/O routed to the in-process kernel: CreateFile opens a
+// device by its "\\.\name" as an IRP_MJ_CREATE with a new file object,
+// DeviceIoControl sends an I/O-control request through it and waits, and
+// CloseHandle sends the cleanup and close requests.
+#include "platform/win32/Win32Types.h"
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 1;
+constexpr DWORD FILE_SHARE_WRITE = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flags, HANDLE templateFile);
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     LPDWORD bytesReturned, OVERLAPPED* overlapped);
+BOOL CloseHandle(HANDLE handle);
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+namespace win32 {
+// The NT status behind the calling thread's last failed device call.
+NTSTATUS LastStatus();
+DWORD ErrorFromStatus(NTSTATUS status);
+// The kernel file object of an open device handle (its identity to a driver).
+void* FileObjectOf(HANDLE handle);
+}  // namespace win32
