@@ -34,6 +34,11 @@ std::map<std::string, ClassEntry>& Classes() {
 
 uint64_t g_buildCount = 0;
 
+std::vector<std::string>& Log() {
+  static auto* log = new std::vector<std::string>;
+  return *log;
+}
+
 ClassEntry* Find(const char* name) {
   if (!name) return nullptr;
   auto it = Classes().find(name);
@@ -65,8 +70,13 @@ const PepFuncInfo* PepFuncHashTable::Find(const char* name) const {
   return it == rows.end() ? nullptr : it->second;
 }
 
+const std::vector<std::string>& PepRegistrationLog() { return Log(); }
+
+void PepClearRegistrationLog() { Log().clear(); }
+
 int PepNewDllInfoTag(const char* dllName, PepDllRegisterClass* record) {
   if (!record || !record->className) return 0;
+  Log().push_back(record->className);
   ClassEntry entry;
   entry.dll = dllName ? dllName : "";
   entry.record = record;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/PepDispatch.h"
 
@@ -32,6 +33,9 @@ struct PepFuncHashTable {
 // Registers the class of a record under its name for the plug-in dllName; a
 // later record of the same name replaces the earlier one. Answers 1.
 int PepNewDllInfoTag(const char* dllName, PepDllRegisterClass* record);
+// The class names PepNewDllInfoTag was told of, in call order, for tests.
+const std::vector<std::string>& PepRegistrationLog();
+void PepClearRegistrationLog();
 // Builds the hash table of the wrapper's class: its own rows first, then the
 // rows of each base class named by the class records, nearest base first; the
 // first row of a name wins.

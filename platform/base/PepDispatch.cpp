@@ -87,9 +87,15 @@ int PepDLLDispatch::CallFunctionDirect(const PepFuncInfo* row, ROCParams* args, 
   return PepDispatch::CallFunctionDirect(row, args, result);
 }
 
-void PepDLLDispatch::InitVars() {}
+namespace {
+uint64_t g_hostInitVars = 0;
+}
 
-bool PepDLLTempDispatch::isTemp() { return true; }
+void PepDLLDispatch::InitVars() { ++g_hostInitVars; }
+
+uint64_t PepHostInitVarsCalls() { return g_hostInitVars; }
+
+bool PepDLLTempDispatch::isTemp() { return TempAnswer(); }
 
 PepDispatch* Dispatcher(RIOObject* object) {
   if (!object) return nullptr;

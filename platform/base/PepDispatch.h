@@ -76,7 +76,12 @@ class PepDLLDispatch : public PepDispatch {
 class PepDLLTempDispatch : public PepDLLDispatch {
  public:
   bool isTemp() override;
+  // What isTemp answers for temporary wrappers, for classes that choose it.
+  static bool TempAnswer() { return true; }
 };
+
+// How often the host's own InitVars has run, for tests.
+uint64_t PepHostInitVarsCalls();
 
 // The wrapper that the host keeps for an object: the persistent wrapper made
 // for it, or else the newest live wrapper; null when it has none.

@@ -57,8 +57,10 @@ std::string ValueText(const ROCParam* value) {
     }
     case ROC_OBJECT: {
         RIOObject* object = value->Object();
+        // A wrapper made with a null object is still an object of its class.
+        if (value->Dispatch()) return std::string("<") + value->Dispatch()->ClassName() + ">";
         if (!object) return "null";
-        PepDispatch* wrapper = value->Dispatch() ? value->Dispatch() : Dispatcher(object);
+        PepDispatch* wrapper = Dispatcher(object);
         if (wrapper) return std::string("<") + wrapper->ClassName() + ">";
         const char* name = object->GetTempDispatchName();
         return std::string("<") + (name ? name : object->GetTypeName()) + ">";
