@@ -1,6 +1,7 @@
 #include "plugin/core/WordMemory.h"
 
-#include <cstdio>
+#include "plugin/core/CoreError.h"
+
 #include <cstdlib>
 
 uint32_t* AllocWords(size_t n) {
@@ -10,4 +11,4 @@ uint32_t* AllocWords(size_t n) {
 
 void FreeWords(uint32_t* words) { std::free(words); }
 
-void ReportOutOfMemory() { std::fputs("Out of memory\n", stderr); }
+void ReportOutOfMemory() { ReportCoreError(kErrorOutOfMemory); }
