@@ -33,6 +33,7 @@ std::map<std::string, ClassEntry>& Classes() {
 }
 
 uint64_t g_buildCount = 0;
+uint64_t g_liveTables = 0;
 
 std::vector<std::string>& Log() {
   static auto* log = new std::vector<std::string>;
@@ -88,6 +89,7 @@ int PepNewDllInfoTag(const char* dllName, PepDllRegisterClass* record) {
 PepFuncHashTable* PepCreateFuncHashTable(PepDispatch* wrapper) {
   auto* table = new PepFuncHashTable;
   ++g_buildCount;
+  ++g_liveTables;
   if (!wrapper) return table;
   AddRows(*table, wrapper->GetMethodTable());
   const char* base = wrapper->BaseClassName();
@@ -100,7 +102,12 @@ PepFuncHashTable* PepCreateFuncHashTable(PepDispatch* wrapper) {
   return table;
 }
 
-void PepDeleteFuncHashTable(PepFuncHashTable* table) { delete table; }
+void PepDeleteFuncHashTable(PepFuncHashTable* table) {
+  if (table) --g_liveTables;
+  delete table;
+}
+
+uint64_t PepLiveFuncHashTables() { return g_liveTables; }
 
 uint64_t PepFuncHashTableBuildCount() { return g_buildCount; }
 

@@ -41,8 +41,9 @@ void PepClearRegistrationLog();
 // first row of a name wins.
 PepFuncHashTable* PepCreateFuncHashTable(PepDispatch* wrapper);
 void PepDeleteFuncHashTable(PepFuncHashTable* table);
-// How many hash tables have been built so far.
+// How many hash tables have been built so far, and how many are not freed.
 uint64_t PepFuncHashTableBuildCount();
+uint64_t PepLiveFuncHashTables();
 
 // What the host knows of a registered class; null when it knows none.
 const PepDllRegisterClass* PepFindClass(const char* className);

@@ -1,0 +1,28 @@
+// The start-up of the PepKivo plug-in: one ordered set-up at load, whose exit
+// handlers run in reverse order when the plug-in is unloaded. This is the
+// plug-in's only static initialiser, so nothing depends on the order in which
+// the linker places the static initialisers of other files.
+#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/PepKivo.h"
+#include "plugin/core/PepKivoInterface.h"
+
+namespace {
+
+void SetUpPepKivo() {
+  // Script classes: each pushes its class record, registers the release of
+  // its method hash table and fills its method tables. A new class adds its
+  // SetUp here.
+  PepKivo::SetUp();
+  PepKivoInterface::SetUp();
+
+  // Core globals follow, in their order, each registering its release.
+}
+
+struct PluginLifetime {
+  PluginLifetime() { SetUpPepKivo(); }
+  ~PluginLifetime() { PluginExitHandlers().RunAll(); }
+};
+
+PluginLifetime g_lifetime;
+
+}  // namespace

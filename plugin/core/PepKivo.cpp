@@ -1,0 +1,3 @@
+#include "plugin/core/PepKivo.h"
+
+void PepKivo::SetUp() { SetUpScriptClass<PepKivo>("PepKivo", "PepKBasic"); }
