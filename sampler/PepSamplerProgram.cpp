@@ -1,11 +1,7 @@
 #include "sampler/PepSamplerProgram.h"
 
-#include <new>
-
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/RIOObject.h"
-
-PepSamplerProgram::PepSamplerProgram(RIOObject* owner) { SetObject(owner); }
 
 PepSamplerProgram::~PepSamplerProgram() {
     // Leave the editor list and let the program go before the editor's own parts.
@@ -14,10 +10,3 @@ PepSamplerProgram::~PepSamplerProgram() {
     registeredModules.clear();
 }
 
-PepDispatch* PepSamplerProgram::Factory(RIOObject* owner) {
-    try {
-        return new PepSamplerProgram(owner);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}

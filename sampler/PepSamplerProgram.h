@@ -4,31 +4,27 @@
 #include <vector>
 
 #include "platform/base/PepDispatch.h"
+#include "plugin/core/ScriptClass.h"
 #include "sampler/SamplerEditor.h"
 
 class RIOObject;
 
 // The script class of the sampler editor: one persistent script object per
 // editor, with the 295 methods of its table. The owner is the host object the
-// factory made it for.
-class PepSamplerProgram : public PepDLLDispatch, public SamplerEditor {
+// factory made it for; its InitVars does nothing.
+class PepSamplerProgram
+    : public ScriptClass<PepSamplerProgram, PepDLLDispatch, WrapperKind::Persistent, InitVarsKind::Empty>,
+      public SamplerEditor {
 public:
     static constexpr size_t kMethodCount = 295;
 
-    explicit PepSamplerProgram(RIOObject* owner);
+    PepSamplerProgram() = default;
     ~PepSamplerProgram() override;
 
-    // The factory of the class record: an editor for owner, or none.
-    static PepDispatch* Factory(RIOObject* owner);
-
-    const PepFuncInfo* GetMethodTable() override;
-    const PepFuncInfo* GetSecondTable() override;
-    PepFuncHashTable* GetHashTable() override;
-    PepFuncHashTable* RebuildHashTable() override;
-    const char* ClassName() override { return "PepSamplerProgram"; }
-    const char* BaseClassName() override { return "PepDisplayObject"; }
-    void Release() override { delete this; }
-    void InitVars() override {}
+    // Pushes the class record, registers the release of the cached hash
+    // table and fills the method table (295 rows and the end row) and the
+    // second table (the end row).
+    static void SetUp();
 
     RIOObject* Owner() const { return GetObject(); }
 
@@ -66,12 +62,5 @@ private:
     int PlayFlag(const char* method, const char* argName, int which, ROCParams* args, ROCParam** result);
 };
 
-// The method table: 295 rows and the end row; the second table: the end row.
-// Filled by the plug-in's set-up.
-void FillSamplerMethodTables();
-const PepFuncInfo* SamplerMethodTable();
-const PepFuncInfo* SamplerSecondTable();
-// The cell of the cached hash table; freed by an exit handler at unload.
-void FreeSamplerHashTable();
 // The names of the rows, in row order.
 extern const char* const kSamplerMethodNames[PepSamplerProgram::kMethodCount];

@@ -8,6 +8,7 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/RIOObject.h"
 #include "platform/riff/OutsideTool.h"
+#include "plugin/core/ExitHandlers.h"
 
 namespace {
 
@@ -53,9 +54,10 @@ void Call(PepDispatch* d, const char* method, std::initializer_list<Arg> list, R
     reply.code = d->CallFunctionIndirect(method, &args, &reply.value);
 }
 
+// The class set-up, once for this program; its exit handlers run at the end.
 class Tables : public ::testing::Environment {
-    void SetUp() override { FillSamplerMethodTables(); }
-    void TearDown() override { FreeSamplerHashTable(); }
+    void SetUp() override { PepSamplerProgram::SetUp(); }
+    void TearDown() override { PluginExitHandlers().RunAll(); }
 };
 ::testing::Environment* const kTables = ::testing::AddGlobalTestEnvironment(new Tables);
 
@@ -65,6 +67,7 @@ struct EditorFixture {
     PepSamplerProgram* editor = Make(owner);
     static PepSamplerProgram* Make(RIOObject* owner) {
         auto* e = static_cast<PepSamplerProgram*>(PepSamplerProgram::Factory(owner));
+        EXPECT_NE(e, nullptr);
         e->AddHostRef();
         return e;
     }
@@ -93,7 +96,8 @@ struct EditorFixture {
 };
 
 TEST(SamplerMethodTable, RowsStandInTheirPlaces) {
-    const PepFuncInfo* t = SamplerMethodTable();
+    EditorFixture f;
+    const PepFuncInfo* t = f.editor->GetMethodTable();
     struct {
         size_t row;
         const char* name;
@@ -120,7 +124,12 @@ TEST(SamplerMethodTable, RowsStandInTheirPlaces) {
     }
     EXPECT_EQ(names.size(), PepSamplerProgram::kMethodCount);
     EXPECT_EQ(t[PepSamplerProgram::kMethodCount].name, nullptr);
-    EXPECT_EQ(SamplerSecondTable()[0].name, nullptr);
+    EXPECT_EQ(f.editor->GetSecondTable()[0].name, nullptr);
+    const PepDllRegisterClass& record = PepSamplerProgram::Record();
+    EXPECT_STREQ(record.className, "PepSamplerProgram");
+    EXPECT_STREQ(record.baseClassName, "PepDisplayObject");
+    EXPECT_EQ(record.flags, 0x10001u);
+    EXPECT_EQ(record.reserved, 0u);
 }
 
 TEST(SamplerScriptClass, TheClassAnswersItsNamesAndFindsMethodsByExactName) {

@@ -1,3 +1,4 @@
+#include <string>
 #include <utility>
 
 #include "platform/base/ClassRegistry.h"
@@ -67,74 +68,41 @@ const char* const kSamplerMethodNames[PepSamplerProgram::kMethodCount] = {
 
 namespace {
 
-PepFuncInfo g_methodTable[PepSamplerProgram::kMethodCount + 1];
-PepFuncInfo g_secondTable[1];
-PepFuncHashTable* g_hashTable = nullptr;
+using Row = ScriptMethod<PepSamplerProgram>;
+Row g_rows[PepSamplerProgram::kMethodCount];
 
-template <class Method>
-PepMethod AsRow(Method m) {
-    return static_cast<PepMethod>(m);
+template <size_t... I>
+void FillUnbuilt(std::index_sequence<I...>) {
+    ((g_rows[I] = Row{kSamplerMethodNames[I], &PepSamplerProgram::Unbuilt<I>}), ...);
 }
-
-template <size_t... Row>
-void FillUnbuilt(std::index_sequence<Row...>) {
-    ((g_methodTable[Row] = PepFuncInfo(kSamplerMethodNames[Row], AsRow(&PepSamplerProgram::Unbuilt<Row>), 1)), ...);
-}
-
-struct BuiltRow {
-    const char* name;
-    PepMethod method;
-};
 
 }  // namespace
 
-template <size_t Row>
+template <size_t R>
 int PepSamplerProgram::Unbuilt(ROCParams*, ROCParam** result) {
-    if (!Program()) return script_args::NoProgram(script_args::Label(kSamplerMethodNames[Row]).c_str(), result);
+    if (!Program()) return script_args::NoProgram(script_args::Label(kSamplerMethodNames[R]).c_str(), result);
     return 0;
 }
 
-void FillSamplerMethodTables() {
-    FillUnbuilt(std::make_index_sequence<PepSamplerProgram::kMethodCount>());
-    const BuiltRow built[] = {
-        {"Dirty", AsRow(&PepSamplerProgram::Dirty)},
-        {"Read", AsRow(&PepSamplerProgram::Read)},
-        {"Write", AsRow(&PepSamplerProgram::Write)},
-        {"Find", AsRow(&PepSamplerProgram::Find)},
-        {"Create", AsRow(&PepSamplerProgram::Create)},
-        {"FileName", AsRow(&PepSamplerProgram::FileName)},
-        {"SetUniqueFilePath", AsRow(&PepSamplerProgram::SetUniqueFilePath)},
-        {"IsValid", AsRow(&PepSamplerProgram::IsValid)},
-        {"IsLocked", AsRow(&PepSamplerProgram::IsLocked)},
-        {"PRGmute", AsRow(&PepSamplerProgram::PRGmute)},
-        {"PRGsolo", AsRow(&PepSamplerProgram::PRGsolo)},
-        {"PRGtmmute", AsRow(&PepSamplerProgram::PRGtmmute)},
-        {"PRGtmMidiChannel", AsRow(&PepSamplerProgram::PRGtmMidiChannel)},
+void PepSamplerProgram::SetUp() {
+    FillUnbuilt(std::make_index_sequence<kMethodCount>());
+    const Row built[] = {
+        {"Dirty", &PepSamplerProgram::Dirty},
+        {"Read", &PepSamplerProgram::Read},
+        {"Write", &PepSamplerProgram::Write},
+        {"Find", &PepSamplerProgram::Find},
+        {"Create", &PepSamplerProgram::Create},
+        {"FileName", &PepSamplerProgram::FileName},
+        {"SetUniqueFilePath", &PepSamplerProgram::SetUniqueFilePath},
+        {"IsValid", &PepSamplerProgram::IsValid},
+        {"IsLocked", &PepSamplerProgram::IsLocked},
+        {"PRGmute", &PepSamplerProgram::PRGmute},
+        {"PRGsolo", &PepSamplerProgram::PRGsolo},
+        {"PRGtmmute", &PepSamplerProgram::PRGtmmute},
+        {"PRGtmMidiChannel", &PepSamplerProgram::PRGtmMidiChannel},
     };
-    for (const BuiltRow& b : built)
-        for (size_t row = 0; row < PepSamplerProgram::kMethodCount; ++row)
-            if (std::string(kSamplerMethodNames[row]) == b.name) g_methodTable[row].function = b.method;
-    g_methodTable[PepSamplerProgram::kMethodCount] = PepFuncInfo();
-    g_secondTable[0] = PepFuncInfo();
-}
-
-const PepFuncInfo* SamplerMethodTable() { return g_methodTable; }
-const PepFuncInfo* SamplerSecondTable() { return g_secondTable; }
-
-void FreeSamplerHashTable() {
-    if (g_hashTable) PepDeleteFuncHashTable(g_hashTable);
-    g_hashTable = nullptr;
-}
-
-const PepFuncInfo* PepSamplerProgram::GetMethodTable() { return g_methodTable; }
-const PepFuncInfo* PepSamplerProgram::GetSecondTable() { return g_secondTable; }
-
-PepFuncHashTable* PepSamplerProgram::GetHashTable() {
-    if (!g_hashTable) g_hashTable = PepCreateFuncHashTable(this);
-    return g_hashTable;
-}
-
-PepFuncHashTable* PepSamplerProgram::RebuildHashTable() {
-    FreeSamplerHashTable();
-    return GetHashTable();
+    for (const Row& b : built)
+        for (Row& row : g_rows)
+            if (std::string(row.name) == b.name) row.function = b.function;
+    SetUpScriptClass<PepSamplerProgram>("PepSamplerProgram", "PepDisplayObject", g_rows);
 }

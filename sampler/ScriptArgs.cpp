@@ -2,6 +2,7 @@
 
 #include "platform/base/PepExceptions.h"
 #include "platform/base/RIOObject.h"
+#include "plugin/core/ScriptArguments.h"
 
 namespace script_args {
 
@@ -12,19 +13,19 @@ ROCParam* Present(ROCParams* args, uint32_t position) {
 
 int CheckType(ROCParams* args, uint32_t position, int32_t typeCode, bool required, const char* label,
               const char* name, ROCParam** result) {
-    ROCParam* p = Present(args, position);
-    if (p ? p->IsType(typeCode) : !required) return 0;
-    return PepArgTypeException(result, label, name, typeCode, static_cast<int>(position));
+    // Here an empty entry counts as absent, unlike in the frame's own check.
+    if (!required && !Present(args, position)) return 0;
+    ROCParam* arg;
+    return RequiredArgument(args, result, label, name, typeCode, position, &arg);
 }
 
 int CheckAlgo(ROCParams* args, uint32_t position, bool required, const char* label, const char* name,
               ROCParam** result) {
     if (int failed = CheckType(args, position, ROC_OBJECT, required, label, name, result)) return failed;
     ROCParam* p = Present(args, position);
-    RIOObject* object = p ? p->Object() : nullptr;
-    if (object && !object->isROCAlgo())
-        return PepArgPTypeException(result, label, object->GetTypeName(), "ROCAlgo", static_cast<int>(position));
-    return 0;
+    if (!p || !p->Object()) return 0;  // holding no object is allowed
+    RIOObject* algo;
+    return CheckHostObjectKind(p, result, label, name, position, &RIOObject::isROCAlgo, "ROCAlgo", &algo);
 }
 
 std::string Label(const char* method) { return std::string("PepSamplerProgram::") + (method ? method : ""); }
