@@ -108,4 +108,28 @@ TEST(PepSamplerProgramPlugin, LoadsAgainAfterUnloadingWithoutAnEditor) {
     }
 }
 
+TEST(PepSamplerProgramPlugin, BothPlugInsLoadTogetherWithTheirOwnClassLists) {
+    void* kivo = dlopen(PEPKIVO_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(kivo, nullptr) << dlerror();
+    void* sampler = dlopen(PEPSAMPLER_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sampler, nullptr) << dlerror();
+    auto kivoAll = reinterpret_cast<RegisterAll>(dlsym(kivo, "RegisterAllClasses"));
+    auto samplerAll = reinterpret_cast<RegisterAll>(dlsym(sampler, "RegisterAllClasses"));
+    ASSERT_NE(kivoAll, nullptr);
+    ASSERT_NE(samplerAll, nullptr);
+    EXPECT_NE(kivoAll, samplerAll);
+    PepClearRegistrationLog();
+    EXPECT_EQ(samplerAll("PepSamplerProgram"), 1);
+    EXPECT_EQ(PepRegistrationLog(), std::vector<std::string>{"PepSamplerProgram"});
+    PepClearRegistrationLog();
+    EXPECT_EQ(kivoAll("PepKivo"), 1);
+    std::vector<std::string> kivoClasses = PepRegistrationLog();
+    EXPECT_FALSE(kivoClasses.empty());
+    for (const std::string& c : kivoClasses) EXPECT_NE(c, "PepSamplerProgram");
+    PepForgetDll("PepSamplerProgram");
+    PepForgetDll("PepKivo");
+    EXPECT_EQ(dlclose(sampler), 0);
+    EXPECT_EQ(dlclose(kivo), 0);
+}
+
 }  // namespace
