@@ -35,7 +35,8 @@ class PepScriptObject : public PepDispatch {
   bool isScript() override { return true; }
 
  private:
-  class TargetObject : public RIOObject {
+  // A host module, as the callback objects that plug-ins take are.
+  class TargetObject : public ROCAlgo {
    public:
     const char* GetTypeName() const override { return "PepScriptObject"; }
   };
