@@ -3,6 +3,7 @@
 // plug-in's only static initialiser, so nothing depends on the order in which
 // the linker places the static initialisers of other files.
 #include "plugin/core/ExitHandlers.h"
+#include "plugin/core/ObjectTypeTable.h"
 #include "plugin/core/PepKivo.h"
 #include "plugin/core/PepKivoInterface.h"
 
@@ -16,6 +17,11 @@ void SetUpPepKivo() {
   PepKivoInterface::SetUp();
 
   // Core globals follow, in their order, each registering its release.
+
+  // The object type table: the core's own classes stand in it already; each
+  // class of the model and the menus adds its one entry to this list,
+  // e.g. {kObjectTypeModule, &CModule::Create}.
+  ObjectTypeTable::Fill({});
 }
 
 struct PluginLifetime {

@@ -1,17 +1,16 @@
 #include "plugin/core/DevicePath.h"
 
+#include "plugin/core/WordString.h"
+
 #include <cstring>
 
 namespace {
 
 std::string UnpackWordString(const uint32_t* words) {
   std::string text;
-  if (!words) return text;
-  for (size_t i = 0;; ++i) {
-    const char c = static_cast<char>((words[i / 4] >> ((i % 4) * 8)) & 0xFF);
-    if (c == 0) return text;
-    text.push_back(c);
-  }
+  for (int32_t i = 0; words && WordStrChar(words, i) != 0; ++i)
+    text.push_back(static_cast<char>(WordStrChar(words, i)));
+  return text;
 }
 
 }  // namespace
@@ -21,7 +20,7 @@ DevicePath::DevicePath(const uint32_t* wordPackedPath) { Parse(UnpackWordString(
 DevicePath::DevicePath(const char* path) { Parse(path ? std::string(path) : std::string()); }
 
 uint8_t DevicePath::ByteAt(const uint32_t* words, size_t index) {
-  return static_cast<uint8_t>((words[index / 4] >> ((index % 4) * 8)) & 0xFF);
+  return static_cast<uint8_t>(WordStrChar(words, int32_t(index)));
 }
 
 void DevicePath::PutByte(uint32_t* words, size_t index, uint8_t value) {

@@ -2,6 +2,7 @@
 
 #include "plugin/core/FatNames.h"
 #include "plugin/core/MirrorDirectory.h"
+#include "plugin/core/Variant.h"
 #include "platform/hvwindows/Profile.h"
 
 #include <vector>
@@ -91,6 +92,13 @@ wxString LocalMirror::MapPath(const wxString& devicePath) {
   wxString local;
   MapPath(devicePath, local);
   return local;
+}
+
+bool LocalMirror::MapPath(const char* devicePath, Variant& localPath) {
+  wxString local;
+  const bool mapped = MapPath(wxString(devicePath ? devicePath : ""), local);
+  localPath.SetCString(local.utf8_str());
+  return mapped;
 }
 
 bool LocalMirror::MapUnderRoot(const wxString& devicePath, wxString& localPath) {

@@ -10,6 +10,8 @@
 
 #include <wx/string.h>
 
+class Variant;
+
 class LocalMirror {
  public:
   // The mirror's root: key "kivo" of section "staticpath" in the host's
@@ -26,6 +28,9 @@ class LocalMirror {
 
   // The same, answering the local path (empty when refused).
   static wxString MapPath(const wxString& devicePath);
+
+  // The same, with the local path as a string variant.
+  static bool MapPath(const char* devicePath, Variant& localPath);
 
   // Places any absolute device path below the root (root without its trailing
   // separator, then the path), with the same lookups and the same refusal.

@@ -1,6 +1,7 @@
 #include "plugin/core/LocalMirror.h"
 
 #include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/Variant.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 #include <unistd.h>
@@ -103,6 +104,19 @@ TEST(LocalMirror, DotDotAboveTheDriveRootIsRefused) {
   }
   wxString out;
   EXPECT_FALSE(LocalMirror::MapUnderRoot("/XY/../..", out));
+  Variant refused;
+  EXPECT_FALSE(LocalMirror::MapPath("/IF/..", refused));
+  EXPECT_STREQ(refused.GetCString(), "");
+}
+
+TEST(LocalMirror, MapsIntoAStringVariant) {
+  ScopedMirrorRoot root("d:/halvard/kivo/");
+  Variant out;
+  EXPECT_TRUE(LocalMirror::MapPath("/IF/BANKS/A.KPL", out));
+  ASSERT_TRUE(out.IsString());
+  EXPECT_STREQ(out.GetCString(), "d:/halvard/kivo/IF/BANKS/A.KPL");
+  EXPECT_TRUE(LocalMirror::MapPath(static_cast<const char*>(nullptr), out));
+  EXPECT_STREQ(out.GetCString(), "");
 }
 
 using LocalMirrorOnDisk = TempMirrorFixture;

@@ -3,17 +3,16 @@
 #include "plugin/core/LocalMirror.h"
 #include "plugin/core/MirrorDirectory.h"
 
+#include "plugin/core/WordString.h"
+
 #include <cstring>
 
 PathBuffer::PathBuffer(const char* path) { SetText(path ? std::string(path) : std::string()); }
 
 PathBuffer::PathBuffer(const uint32_t* wordPackedPath) {
   std::string text;
-  for (size_t i = 0; wordPackedPath && i < kMaxLength; ++i) {
-    const char c = static_cast<char>((wordPackedPath[i / 4] >> ((i % 4) * 8)) & 0xFF);
-    if (c == 0) break;
-    text.push_back(c);
-  }
+  for (int32_t i = 0; wordPackedPath && i < int32_t(kMaxLength) && WordStrChar(wordPackedPath, i); ++i)
+    text.push_back(static_cast<char>(WordStrChar(wordPackedPath, i)));
   SetText(text);
 }
 
@@ -26,15 +25,14 @@ void PathBuffer::SetText(const std::string& text) {
 
 size_t PathBuffer::Length() const {
   size_t i = 0;
-  while (i < kMaxLength && ((words_[i / 4] >> ((i % 4) * 8)) & 0xFF) != 0) ++i;
+  while (i < kMaxLength && WordStrChar(words_, int32_t(i)) != 0) ++i;
   return i;
 }
 
 std::string PathBuffer::Text() const {
   std::string text;
   const size_t length = Length();
-  for (size_t i = 0; i < length; ++i)
-    text.push_back(static_cast<char>((words_[i / 4] >> ((i % 4) * 8)) & 0xFF));
+  for (size_t i = 0; i < length; ++i) text.push_back(static_cast<char>(WordStrChar(words_, int32_t(i))));
   return text;
 }
 
