@@ -5,6 +5,23 @@
 
 #include "plugin/core/WordMemory.h"
 
+namespace {
+
+// Copies in blocks of 4 KiB: one large copy to a destination that is not
+// aligned like its source is several times slower on some machines.
+void CopyWords(uint32_t* to, const uint32_t* from, int32_t n) {
+  constexpr int32_t kBlockWords = 1024;
+  while (n > 0) {
+    const int32_t count = std::min(n, kBlockWords);
+    std::memcpy(to, from, sizeof(uint32_t) * static_cast<size_t>(count));
+    to += count;
+    from += count;
+    n -= count;
+  }
+}
+
+}  // namespace
+
 MemoryWordStream::~MemoryWordStream() { FreeWords(buffer_); }
 
 void MemoryWordStream::Attach(uint32_t* buffer, int32_t wordCount) {
@@ -50,7 +67,7 @@ int32_t MemoryWordStream::WriteRaw(const uint32_t* buffer, int32_t n) {
     buffer_ = grown;
     capacity_ = static_cast<int32_t>(capacity);
   }
-  std::memcpy(buffer_ + position_, buffer, sizeof(uint32_t) * static_cast<size_t>(n));
+  CopyWords(buffer_ + position_, buffer, n);
   position_ = static_cast<int32_t>(end);
   length_ = std::max(length_, position_);
   return n;

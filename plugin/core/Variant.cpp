@@ -285,16 +285,31 @@ void Variant::Write(WordStream& stream) const {
   }
   if (HasPayload()) {
     const uint32_t n = GetWordCount();
-    const uint32_t packed =
-        GetType() == kTypeString ? n : PackedStreamWords(value_.payload, n);
-    if (packed < n) {
-      const uint32_t head[2] = {header_ | kPackedFlag, packed - 1};
-      stream.WriteWords(head, 2);
-      WritePackedWords(value_.payload, n, stream);
-    } else {
-      stream.WriteWord(&header_);
-      stream.WriteWords(value_.payload, static_cast<int32_t>(n));
+    if (GetType() != kTypeString && n >= 3) {
+      // Packed in one walk into a scratch buffer where one can be had.
+      uint32_t local[256];
+      uint32_t* scratch = n - 2 <= 256 ? local : AllocWords(n - 2);
+      if (scratch) {
+        const uint32_t packed = PackWordsInto(value_.payload, n, scratch);
+        if (packed) {
+          const uint32_t head[2] = {header_ | kPackedFlag, packed};
+          stream.WriteWords(head, 2);
+          stream.WriteWords(scratch, static_cast<int32_t>(packed));
+        }
+        if (scratch != local) FreeWords(scratch);
+        if (packed) return;
+      } else {
+        const uint32_t packed = PackedStreamWords(value_.payload, n);
+        if (packed < n) {
+          const uint32_t head[2] = {header_ | kPackedFlag, packed - 1};
+          stream.WriteWords(head, 2);
+          WritePackedWords(value_.payload, n, stream);
+          return;
+        }
+      }
     }
+    stream.WriteWord(&header_);
+    stream.WriteWords(value_.payload, static_cast<int32_t>(n));
     return;
   }
   if (IsVariantArray()) {

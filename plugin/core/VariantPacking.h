@@ -17,6 +17,11 @@ constexpr uint32_t kPackMarkerHigh = 0x2424;
 // to it), so such a payload goes out unpacked.
 uint32_t PackedStreamWords(const uint32_t* words, uint32_t n);
 
+// Packs the n words into out (room for n - 2 words) in one walk and answers
+// how many packed words it wrote; 0 when the packed form would not be shorter
+// or would not read back (the cases in which PackedStreamWords answers n).
+uint32_t PackWordsInto(const uint32_t* words, uint32_t n, uint32_t* out);
+
 // Writes the packed words (without their count) to the stream; answers how
 // many were written. Meant for payloads that PackedStreamWords says to pack.
 uint32_t WritePackedWords(const uint32_t* words, uint32_t n, WordStream& stream);
