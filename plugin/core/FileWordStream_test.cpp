@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/core/MemoryWordStream.h"
 #include "plugin/core/TempMirrorFixture.h"
 
 namespace {
@@ -150,6 +151,24 @@ TEST_F(FileWordStreamTest, CloseRunsTheHookAndReopenOpensAgain) {
   ASSERT_TRUE(s.Reopen());
   EXPECT_EQ(s.GetLength(), 3);
   EXPECT_EQ(s.SeekRaw(-1, 0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileWordStreamTest, AMemoryStreamReopensItsNamedDeviceFile) {
+  PutWords("IF/DATA/V.BIN", 6);
+  MemoryWordStream memory;
+  memory.SetName("DATA/V.BIN");  // tried under /IF/ first
+  ASSERT_TRUE(memory.Reopen());
+  EXPECT_EQ(memory.GetLength(), 6);
+  uint32_t w[6];
+  memory.ReadWords(w, 6);
+  EXPECT_EQ(w[5], 5u);
+  memory.SetName("/IF/DATA/MISSING.BIN");
+  EXPECT_FALSE(memory.Reopen());
+  EXPECT_EQ(memory.GetLength(), 6);  // the data it had stays
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plugin/core/DeviceFileOpen.h"
+#include "plugin/core/FileWordStream.h"
 #include "plugin/core/WordMemory.h"
 
 namespace {
@@ -93,4 +95,20 @@ int32_t MemoryWordStream::SeekRaw(int32_t offset, int whence) {
   }
   position_ = static_cast<int32_t>(target);
   return 0;
+}
+
+bool MemoryWordStream::ReopenRaw() {
+  FileWordStream* file = OpenDeviceFile(wxString::FromUTF8(GetName()), "rb");
+  if (!file) return false;
+  const int32_t words = file->GetLength();
+  uint32_t* data = AllocWords(static_cast<size_t>(words));
+  if (!data) {
+    ReportOutOfMemory();
+    delete file;
+    return false;
+  }
+  const int32_t got = file->ReadWords(data, words);
+  delete file;
+  Attach(data, got < words ? got : words);
+  return true;
 }

@@ -25,6 +25,8 @@ class MemoryWordStream : public WordStream {
   int32_t SeekRaw(int32_t offset, int whence) override;
   int32_t TellRaw() const override { return position_; }
   int32_t LengthRaw() const override { return length_; }
+  // Loads the whole device file named by the stream's name as its data.
+  bool ReopenRaw() override;
 
  private:
   uint32_t* buffer_ = nullptr;

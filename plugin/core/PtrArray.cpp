@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugin/core/CPersistent.h"
 #include "plugin/core/WordMemory.h"
 
 namespace {
@@ -109,4 +110,11 @@ int32_t PtrArray::SetSize(int32_t n, bool createElements, CreateFn create, Destr
   }
   count_ = reached;
   return count_;
+}
+
+void PtrArray::DestroyPersistent() {
+  SetSize(0, false, nullptr, DeletePersistent);
+  delete[] data_;
+  data_ = nullptr;
+  capacity_ = 0;
 }

@@ -48,6 +48,8 @@ class PtrArray {
   // Answers the resulting count.
   int32_t SetSize(int32_t n, bool createElements = false, CreateFn create = nullptr,
                   DestroyFn destroy = nullptr);
+  // Deletes every element as a persistent object and frees the storage.
+  void DestroyPersistent();
 
  private:
   void** data_ = nullptr;

@@ -1,5 +1,7 @@
 #include "plugin/core/PtrArray.h"
 
+#include "plugin/core/CPersistent.h"
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,30 @@ TEST(PtrArray, GrowsPastSixteenBitsWithEveryElementReachable) {
   for (int i = 0; i < 70000; ++i) ASSERT_EQ(a.Add(P(i)), i);
   EXPECT_EQ(a.GetCapacity(), 70000u);
   for (int i = 0; i < 70000; i += 6999) EXPECT_EQ(a.GetAt(i), P(i));
+}
+
+}  // namespace
+
+namespace {
+
+class Counted : public CPersistent {
+ public:
+  static int alive;
+  Counted() { ++alive; }
+  ~Counted() override { --alive; }
+};
+int Counted::alive = 0;
+
+TEST(PtrArray, DestroyPersistentDeletesEveryElement) {
+  PtrArray a(2);
+  for (int i = 0; i < 3; ++i) a.Add(new Counted);
+  a.Add(nullptr);
+  ASSERT_EQ(Counted::alive, 3);
+  a.DestroyPersistent();
+  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(a.GetCount(), 0);
+  EXPECT_EQ(a.GetData(), nullptr);
+  EXPECT_EQ(a.GetCapacity(), 0u);
 }
 
 }  // namespace
