@@ -132,13 +132,7 @@ TEST(VariantToHost, VariantArraysConvertEachElement) {
 }
 
 TEST(VariantNewHost, EachKind) {
-  UuidRef key;
-  key.uuid[0] = 0xA139A11D;
-  key.uuid[1] = 0x4181C316;
-  key.uuid[2] = 0xBA04CCAB;
-  key.uuid[3] = 0x7528B989;
-  Variant keyValue;
-  keyValue.SetObjectKey(key);
+  const Variant keyValue = KeyValue({0xA139A11D, 0x4181C316, 0xBA04CCAB, 0x7528B989}, 0);
 
   HostValue i(IntValue(-5).NewROCParam());
   EXPECT_EQ(i->Type(), ROC_INT);

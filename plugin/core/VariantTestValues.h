@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "plugin/core/UuidRef.h"
 #include "plugin/core/Variant.h"
 #include "plugin/core/VariantArray.h"
 
@@ -33,5 +34,14 @@ inline Variant ArrayValue(std::initializer_list<Variant> elements) {
   Variant x;
   x.SetArray(0);
   for (const Variant& e : elements) x.GetArray()->Add(e);
+  return x;
+}
+inline Variant KeyValue(std::initializer_list<uint32_t> uuidWords, uint32_t contextId) {
+  UuidRef key;
+  uint32_t* to = key.uuid;
+  for (uint32_t w : uuidWords) *to++ = w;
+  key.contextId = contextId;
+  Variant x;
+  x.SetObjectKey(key);
   return x;
 }

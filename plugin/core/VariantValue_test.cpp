@@ -73,14 +73,7 @@ TEST(VariantStrings, ConcatAndAppend) {
 }
 
 TEST(VariantFormat, EachKind) {
-  UuidRef key;
-  key.uuid[0] = 0xA139A11D;
-  key.uuid[1] = 0x4181C316;
-  key.uuid[2] = 1;
-  key.uuid[3] = 0;
-  key.contextId = 95;
-  Variant keyValue;
-  keyValue.SetObjectKey(key);
+  const Variant keyValue = KeyValue({0xA139A11D, 0x4181C316, 1, 0}, 95);
   struct Case {
     Variant value;
     int bufferSize;

@@ -130,41 +130,22 @@ Variant BigArray(bool packed) {
   return value;
 }
 
-void BM_VariantWrite(benchmark::State& state) {
-  const Variant value = BigArray(state.range(0) != 0);
+// Arg 0: 1 reads the stream form back, 0 writes it; arg 1: packed.
+void BM_VariantCodec(benchmark::State& state) {
+  const bool reading = state.range(0) != 0;
+  const Variant value = BigArray(state.range(1) != 0);
   MemoryWordStream stream;
-  value.Write(stream);  // grows the buffer once
-  std::vector<uint32_t> copy(kArrayWords + 2);
-  double subject = 0, baseline = 0;
-  for (auto _ : state) {
-    Clock::time_point start = Clock::now();
-    stream.Seek(0, 0);
-    value.Write(stream);
-    const double s = Seconds(start);
-    start = Clock::now();
-    std::memcpy(copy.data(), value.GetPayload(), kArrayWords * 4);
-    benchmark::ClobberMemory();
-    const double b = Seconds(start);
-    subject += s;
-    baseline += b;
-    state.SetIterationTime(s);
-  }
-  Report(state, subject, baseline, state.iterations() * int64_t{kArrayWords} * 4);
-}
-BENCHMARK(BM_VariantWrite)->Arg(0)->Arg(1)->ArgNames({"packed"})->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-
-void BM_VariantRead(benchmark::State& state) {
-  const Variant value = BigArray(state.range(0) != 0);
-  MemoryWordStream stream;
-  value.Write(stream);
+  value.Write(stream);  // the stream's buffer grows once, here
   Variant back;
   std::vector<uint32_t> copy(kArrayWords + 2);
   double subject = 0, baseline = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     stream.Seek(0, 0);
-    back.Read(stream);
+    if (reading)
+      back.Read(stream);
+    else
+      value.Write(stream);
     const double s = Seconds(start);
     start = Clock::now();
     std::memcpy(copy.data(), value.GetPayload(), kArrayWords * 4);
@@ -174,10 +155,10 @@ void BM_VariantRead(benchmark::State& state) {
     baseline += b;
     state.SetIterationTime(s);
   }
-  if (!back.Equals(value)) state.SkipWithError("read back differs");
+  if (reading && !back.Equals(value)) state.SkipWithError("read back differs");
   Report(state, subject, baseline, state.iterations() * int64_t{kArrayWords} * 4);
 }
-BENCHMARK(BM_VariantRead)->Arg(0)->Arg(1)->ArgNames({"packed"})->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VariantCodec)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"read", "packed"})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
