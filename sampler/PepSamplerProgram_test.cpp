@@ -249,6 +249,17 @@ TEST(SamplerScriptClass, CreateCopiesTheProgramOfTheEditorBehindAnObject) {
     ASSERT_TRUE(a.BoolCall("Create", {Arg::Object(a.owner)}));
     EXPECT_EQ(a.editor->Program()->keyGroupCount, 2);
     EXPECT_EQ(a.editor->GetMidiChannel(), 4);
+    // An editor that the host made without a host object, named by its value.
+    PepSamplerProgram* loose = EditorFixture::Make(nullptr);
+    {
+        ROCParams args;
+        args.AddTail(new ROCParam(static_cast<RIOObject*>(nullptr), a.editor));
+        Reply r;
+        ASSERT_EQ(loose->CallFunctionIndirect("Create", &args, &r.value), 0);
+        EXPECT_TRUE(r.value->Bool());
+        EXPECT_EQ(loose->Program()->keyGroupCount, 2);
+    }
+    loose->DropHostRef();
 }
 
 TEST(SamplerScriptClass, PlayBytesAndTheMaskAreGetterAndSetterInOne) {

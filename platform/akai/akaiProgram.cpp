@@ -32,16 +32,7 @@ genericSample* Duplicate(genericSample* src) {
     s->channel = src->channel;
     s->setFilePath(src->getFilePath());
     s->setName(src->getName());
-    s->sampleRate = src->sampleRate;
-    s->bitsPerSample = src->bitsPerSample;
-    s->key = src->key;
-    s->playbackType = src->playbackType;
-    s->holdLoopTuneOff = src->holdLoopTuneOff;
-    s->tune = src->tune;
-    s->start = src->start;
-    s->end = src->end;
-    s->loopCount = src->loopCount;
-    std::copy(std::begin(src->loops), std::end(src->loops), s->loops);
+    s->copyHeaderFrom(*src);
     s->dirty = src->dirty;
     return s;
 }

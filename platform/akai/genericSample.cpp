@@ -85,16 +85,7 @@ genericSample* genericSample::createChannelRef(int c) {
     s->type = type;
     s->path_ = path_;
     s->name_ = name_;
-    s->sampleRate = sampleRate;
-    s->bitsPerSample = bitsPerSample;
-    s->key = key;
-    s->playbackType = playbackType;
-    s->holdLoopTuneOff = holdLoopTuneOff;
-    s->tune = tune;
-    s->start = start;
-    s->end = end;
-    s->loopCount = loopCount;
-    std::copy(std::begin(loops), std::end(loops), s->loops);
+    s->copyHeaderFrom(*this);
     return s;
 }
 
@@ -147,19 +138,21 @@ bool genericSample::setBitsPerSample(int bits) {
 }
 
 void genericSample::updateChannels() {
-    for (genericSample* s : frames_->members) {
-        if (s == this) continue;
-        s->sampleRate = sampleRate;
-        s->bitsPerSample = bitsPerSample;
-        s->key = key;
-        s->playbackType = playbackType;
-        s->holdLoopTuneOff = holdLoopTuneOff;
-        s->tune = tune;
-        s->start = start;
-        s->end = end;
-        s->loopCount = loopCount;
-        std::copy(std::begin(loops), std::end(loops), s->loops);
-    }
+    for (genericSample* s : frames_->members)
+        if (s != this) s->copyHeaderFrom(*this);
+}
+
+void genericSample::copyHeaderFrom(const genericSample& from) {
+    sampleRate = from.sampleRate;
+    bitsPerSample = from.bitsPerSample;
+    key = from.key;
+    playbackType = from.playbackType;
+    holdLoopTuneOff = from.holdLoopTuneOff;
+    tune = from.tune;
+    start = from.start;
+    end = from.end;
+    loopCount = from.loopCount;
+    std::copy(std::begin(from.loops), std::end(from.loops), loops);
 }
 
 void* genericSample::getChannelBuffer(int c) const {

@@ -65,6 +65,8 @@ public:
     bool setBitsPerSample(int bits);
     // Copies the header values to the other samples of the same file.
     void updateChannels();
+    // Takes rate, width, key, playback type, tunes, markers and loops of from.
+    void copyHeaderFrom(const genericSample& from);
 
     // c = -1 is the presented channel.
     void* getChannelBuffer(int c) const;

@@ -19,6 +19,13 @@ PepScriptObject::PepScriptObject(std::vector<std::string> methods) : m_methods(s
   SetObject(&m_target);
 }
 
+PepScriptObject* PepScriptObject::NewModule(std::vector<std::string> methods) {
+  auto* object = new PepScriptObject(std::move(methods));
+  object->m_isModule = true;
+  object->SetObject(&object->m_module);
+  return object;
+}
+
 PepScriptObject::~PepScriptObject() {
   SetObject(nullptr);
   PepDeleteFuncHashTable(m_hashTable);

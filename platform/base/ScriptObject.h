@@ -14,11 +14,14 @@
 class PepScriptObject : public PepDispatch {
  public:
   explicit PepScriptObject(std::vector<std::string> methods = {});
+  // A script object whose target is a host module (ROCAlgo), as the callback
+  // objects that plug-ins take must be.
+  static PepScriptObject* NewModule(std::vector<std::string> methods = {});
 
   bool HasMethod(const char* name) const;
   const std::vector<std::string>& Calls() const { return m_calls; }
   // The host object that scripts and plug-ins see behind this script object.
-  RIOObject* Target() { return &m_target; }
+  RIOObject* Target() { return m_isModule ? static_cast<RIOObject*>(&m_module) : &m_target; }
 
   // Told of every recorded call (nimbo prints them); empty: nobody.
   static void SetCallObserver(std::function<void(const std::string&)> observer);
@@ -39,7 +42,13 @@ class PepScriptObject : public PepDispatch {
    public:
     const char* GetTypeName() const override { return "PepScriptObject"; }
   };
+  class ModuleTarget : public ROCAlgo {
+   public:
+    const char* GetTypeName() const override { return "PepScriptObject"; }
+  };
   TargetObject m_target;
+  ModuleTarget m_module;
+  bool m_isModule = false;
   std::vector<std::string> m_methods;
   std::vector<std::string> m_calls;
   PepFuncHashTable* m_hashTable = nullptr;

@@ -85,6 +85,18 @@ TEST_F(KivoUserTest, InitBindsLowestFreeInstrumentAndConnectsOnAnotherThread) {
     EXPECT_FALSE(first.Device()->GetDriverDescriptor(&descriptor));
 }
 
+namespace {
+int threeInstruments() { return 3; }
+}  // namespace
+
+TEST_F(KivoUserTest, BusGrowsToTheCountTheHostLists) {
+    SimBus::Instance().SetCountProvider(&threeInstruments);
+    RecordingUser a, b, c;
+    EXPECT_TRUE(a.Init() && b.Init() && c.Init());
+    EXPECT_EQ(SimBus::Instance().Count(), 3);
+    SimBus::Instance().SetCountProvider(nullptr);
+}
+
 TEST_F(KivoUserTest, StoresParametersAndAnswersTheirValues) {
     RecordingUser user;
     ASSERT_TRUE(user.Init());

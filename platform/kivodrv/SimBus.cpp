@@ -31,6 +31,29 @@ int SimBus::Count() const {
     return static_cast<int>(instruments_.size());
 }
 
+void SimBus::EnsureCount(int count) {
+    std::lock_guard<std::mutex> guard(lock_);
+    while (static_cast<int>(instruments_.size()) < count)
+        instruments_.push_back(std::make_shared<SimInstrument>(static_cast<int>(instruments_.size())));
+}
+
+void SimBus::SetCountProvider(int (*provider)()) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        provider_ = provider;
+    }
+    Refresh();
+}
+
+void SimBus::Refresh() {
+    int (*provider)();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        provider = provider_;
+    }
+    if (provider) EnsureCount(provider());
+}
+
 std::shared_ptr<SimInstrument> SimBus::At(int number) const {
     std::lock_guard<std::mutex> guard(lock_);
     if (number < 0 || number >= static_cast<int>(instruments_.size())) return nullptr;
@@ -57,6 +80,7 @@ std::filesystem::path SimBus::DriveRootOf(int number) {
 }
 
 std::shared_ptr<SimInstrument> SimBus::ClaimFor(KivoUser* user, long device) {
+    Refresh();
     std::vector<std::shared_ptr<SimInstrument>> candidates;
     {
         std::lock_guard<std::mutex> guard(lock_);

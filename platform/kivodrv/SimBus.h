@@ -18,6 +18,12 @@ public:
     // already bound keep their old instrument until they are destroyed.
     void Reset(int count);
     int Count() const;
+    // Adds fresh instruments until there are count; never removes any.
+    void EnsureCount(int count);
+    // Tells how many instruments the host's hardware lists; the bus grows to
+    // that count whenever a connection looks for an instrument or Refresh runs.
+    void SetCountProvider(int (*provider)());
+    void Refresh();
     std::shared_ptr<SimInstrument> At(int number) const;
 
     // Where the instruments' drive directories are made ("sim<N>/IF", "sim<N>/CF").
@@ -39,4 +45,5 @@ private:
     std::vector<std::shared_ptr<SimInstrument>> instruments_;
     std::filesystem::path base_;
     bool ownBase_ = false;
+    int (*provider_)() = nullptr;
 };

@@ -163,7 +163,8 @@ int32_t CPipeClient::OpenRead(const char* path) { return PathRequest(kOpenRead, 
 
 int32_t CPipeClient::OpenWrite(const char* path) { return PathRequest(kOpenWrite, path); }
 
-uint32_t CPipeClient::Read(uint32_t handle, void* buffer, uint32_t byteCount) {
+uint32_t CPipeClient::Read(uint32_t handle, void* buffer, uint32_t byteCount, bool* replied) {
+    if (replied) *replied = false;
     const uint64_t room = (uint64_t{BlockWords(byteCount)} + 4) * 4;
     if (room > kReplyWords * 4) return 0;
     const uint32_t words[4] = {kRead, 2, handle, byteCount};
@@ -171,6 +172,7 @@ uint32_t CPipeClient::Read(uint32_t handle, void* buffer, uint32_t byteCount) {
     Flush();
     uint32_t received = ReadReply(reply_.data(), static_cast<uint32_t>(room));
     if (received < kDataHeaderBytes) return 0;
+    if (replied) *replied = true;
     // Never more than was asked for, nor more than actually came.
     uint32_t delivered = std::min({reply_[3], byteCount, received - kDataHeaderBytes});
     if (delivered) std::memcpy(buffer, &reply_[4], delivered);

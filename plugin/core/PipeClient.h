@@ -46,8 +46,9 @@ public:
 
     // Device files. Open answers the handle (0: not opened), -1 without a reply.
     int32_t OpenRead(const char* path);
-    // The bytes delivered (never more than asked for), 0 at the end or without a reply.
-    uint32_t Read(uint32_t handle, void* buffer, uint32_t byteCount);
+    // The bytes delivered (never more than asked for), 0 at the end or without a
+    // reply; `replied` (when given) tells the two apart.
+    uint32_t Read(uint32_t handle, void* buffer, uint32_t byteCount, bool* replied = nullptr);
     int32_t CloseRead(uint32_t handle);
     int32_t OpenWrite(const char* path);
     // The bytes written, -1 without a reply.

@@ -1,0 +1,388 @@
+#include "platform/base/nimbo/NimboInterpreter.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <istream>
+
+#include "platform/base/ClassRegistry.h"
+#include "platform/base/HostSignals.h"
+#include "platform/base/PepDispatch.h"
+#include "platform/base/ROCAtom.h"
+#include "platform/base/RIOObject.h"
+#include "platform/base/ScriptObject.h"
+#include "platform/base/ValueText.h"
+
+namespace {
+
+const ScriptToken kEnd{};
+
+std::string Describe(const ScriptToken& token) {
+  switch (token.kind) {
+    case ScriptToken::End: return "end of line";
+    case ScriptToken::Variable: return "$" + token.text;
+    case ScriptToken::String: return "a string";
+    default: return "'" + token.text + "'";
+  }
+}
+
+// The wrapper a value stands for, if any.
+PepDispatch* WrapperOf(const ROCParam* value) {
+  if (!value || value->Type() != ROC_OBJECT) return nullptr;
+  return value->Dispatch() ? value->Dispatch() : Dispatcher(value->Object());
+}
+
+bool HasMethod(PepDispatch* wrapper, const std::string& method) {
+  if (auto* script = dynamic_cast<PepScriptObject*>(wrapper)) return script->HasMethod(method.c_str());
+  PepFuncHashTable* table = wrapper->GetHashTable();
+  return table && table->Find(method.c_str());
+}
+
+}  // namespace
+
+const ScriptToken& ScriptCursor::Peek(size_t ahead) const {
+  return m_pos + ahead < m_tokens.size() ? m_tokens[m_pos + ahead] : kEnd;
+}
+
+const ScriptToken& ScriptCursor::Next() {
+  const ScriptToken& token = Peek();
+  if (m_pos < m_tokens.size()) ++m_pos;
+  return token;
+}
+
+bool ScriptCursor::PeekSymbol(const char* symbol, size_t ahead) const {
+  const ScriptToken& token = Peek(ahead);
+  return token.kind == ScriptToken::Symbol && token.text == symbol;
+}
+
+bool ScriptCursor::Accept(const char* symbol) {
+  if (!PeekSymbol(symbol)) return false;
+  Next();
+  return true;
+}
+
+NimboInterpreter::NimboInterpreter(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {
+  PepScriptObject::SetCallObserver([this](const std::string& call) { m_out << "call " << call << "\n"; });
+  HostSetSignalEcho([this](const std::string& line) { m_out << line << "\n"; });
+  AddBuiltInStatements();
+}
+
+NimboInterpreter::~NimboInterpreter() {
+  std::map<std::string, ROCParam*> variables;
+  variables.swap(m_variables);
+  for (auto& entry : variables) deleteROCParam(entry.second);
+  PepReleaseKeptWrappers();
+  for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it) {
+    PepForgetDll(it->name.c_str());
+    dlclose(it->handle);
+  }
+  PepScriptObject::SetCallObserver(nullptr);
+  HostSetSignalEcho(nullptr);
+}
+
+void NimboInterpreter::AddStatement(const std::string& keyword, Statement statement) {
+  m_statements[keyword] = std::move(statement);
+}
+
+void NimboInterpreter::AddAssignmentSource(const std::string& keyword, AssignmentSource source) {
+  m_sources[keyword] = std::move(source);
+}
+
+void NimboInterpreter::Fail(const std::string& message) {
+  m_err << "nimbo: " << m_line << ": " << message << "\n";
+  m_failed = true;
+}
+
+int NimboInterpreter::Run(std::istream& script) {
+  std::string line;
+  unsigned number = 0;
+  while (std::getline(script, line)) RunLine(line, ++number);
+  m_out.flush();
+  return m_failed ? 2 : 0;
+}
+
+void NimboInterpreter::RunLine(const std::string& line, unsigned lineNumber) {
+  m_line = lineNumber;
+  std::vector<ScriptToken> tokens;
+  std::string error;
+  if (!TokenizeScriptLine(line, &tokens, &error)) {
+    Fail(error);
+    return;
+  }
+  ScriptCursor cursor(tokens);
+  if (cursor.AtEnd()) return;
+  const ScriptToken& first = cursor.Peek();
+  bool ok;
+  if (first.kind == ScriptToken::Word) {
+    auto it = m_statements.find(first.text);
+    if (it == m_statements.end()) {
+      Fail("unknown statement " + first.text);
+      return;
+    }
+    cursor.Next();
+    ok = it->second(*this, cursor);
+  } else if (first.kind == ScriptToken::Variable && cursor.PeekSymbol("=", 1)) {
+    ok = RunAssignment(cursor);
+  } else if (first.kind == ScriptToken::Variable && cursor.PeekSymbol(".", 1)) {
+    ok = RunCallStatement(cursor);
+  } else {
+    Fail("bad line");
+    return;
+  }
+  if (ok && !cursor.AtEnd()) Fail("unexpected " + Describe(cursor.Peek()));
+}
+
+void NimboInterpreter::SetVariable(const std::string& name, ROCParam* value) {
+  ROCParam*& slot = m_variables[name];
+  ROCParam* old = slot;
+  slot = value;
+  deleteROCParam(old);
+}
+
+bool NimboInterpreter::RunAssignment(ScriptCursor& cursor) {
+  std::string name = cursor.Next().text;
+  cursor.Next();  // =
+  ROCParam* value = nullptr;
+  const ScriptToken& word = cursor.Peek();
+  auto source = word.kind == ScriptToken::Word ? m_sources.find(word.text) : m_sources.end();
+  if (source != m_sources.end()) {
+    cursor.Next();
+    value = source->second(*this, cursor);
+  } else {
+    value = Evaluate(cursor);
+  }
+  if (!value) return false;
+  if (!cursor.AtEnd()) {
+    deleteROCParam(value);
+    Fail("unexpected " + Describe(cursor.Peek()));
+    return false;
+  }
+  SetVariable(name, value);
+  return true;
+}
+
+bool NimboInterpreter::RunCallStatement(ScriptCursor& cursor) {
+  std::string name = cursor.Next().text;
+  auto it = m_variables.find(name);
+  if (it == m_variables.end()) {
+    Fail("unknown variable $" + name);
+    return false;
+  }
+  ROCParam* target = it->second;
+  target->AddRef();  // an out-argument may replace the variable during the call
+  int answer = 0;
+  ROCParam* result = EvaluateCall(target, "$" + name, cursor, &answer);
+  deleteROCParam(target);
+  if (!result) return false;
+  // A bare call shows only a failure.
+  if (answer != 0) m_out << ValueText(result) << "\n";
+  deleteROCParam(result);
+  return true;
+}
+
+ROCParam* NimboInterpreter::Evaluate(ScriptCursor& cursor) {
+  const ScriptToken& token = cursor.Next();
+  switch (token.kind) {
+    case ScriptToken::Integer:
+      return newROCParam(static_cast<long>(token.integer));
+    case ScriptToken::Float:
+      return newROCParam(static_cast<float>(token.real));
+    case ScriptToken::String: {
+      auto* value = newROCParam();
+      value->SetStr(token.text.data(), token.text.size());
+      return value;
+    }
+    case ScriptToken::Word:
+      if (token.text == "true" || token.text == "false") return newROCParam(token.text == "true");
+      if (token.text == "null") return newROCParam();
+      Fail("unexpected " + Describe(token));
+      return nullptr;
+    case ScriptToken::Variable: {
+      auto it = m_variables.find(token.text);
+      if (it == m_variables.end()) {
+        Fail("unknown variable $" + token.text);
+        return nullptr;
+      }
+      ROCParam* value = newROCParam(it->second);
+      std::string name = "$" + token.text;
+      while (cursor.PeekSymbol(".")) {
+        int answer = 0;
+        ROCParam* result = EvaluateCall(value, name, cursor, &answer);
+        deleteROCParam(value);
+        if (!result) return nullptr;
+        value = result;
+        name = "the result";
+      }
+      return value;
+    }
+    case ScriptToken::Symbol:
+      if (token.text == "[") {
+        ROCParam* array = newROCParam(ROC_ARRAY);
+        if (cursor.Accept("]")) return array;
+        do {
+          ROCParam* element = Evaluate(cursor);
+          if (!element) {
+            deleteROCParam(array);
+            return nullptr;
+          }
+          array->AppendElement(element);
+        } while (cursor.Accept(","));
+        if (!cursor.Accept("]")) {
+          Fail("expected ']' before " + Describe(cursor.Peek()));
+          deleteROCParam(array);
+          return nullptr;
+        }
+        return array;
+      }
+      Fail("unexpected " + Describe(token));
+      return nullptr;
+    default:
+      Fail("expected a value");
+      return nullptr;
+  }
+}
+
+bool NimboInterpreter::ParseArguments(ScriptCursor& cursor, std::vector<ROCParam*>* values,
+                                      std::vector<std::string>* variables) {
+  if (!cursor.Accept("(")) {
+    Fail("expected '(' before " + Describe(cursor.Peek()));
+    return false;
+  }
+  if (cursor.Accept(")")) return true;
+  do {
+    // A plain variable also receives what the method writes into the argument.
+    bool plain = cursor.Peek().kind == ScriptToken::Variable && (cursor.PeekSymbol(",", 1) || cursor.PeekSymbol(")", 1));
+    std::string name = plain ? cursor.Peek().text : std::string();
+    ROCParam* value = Evaluate(cursor);
+    if (!value) return false;
+    values->push_back(value);
+    variables->push_back(name);
+  } while (cursor.Accept(","));
+  if (!cursor.Accept(")")) {
+    Fail("expected ')' before " + Describe(cursor.Peek()));
+    return false;
+  }
+  return true;
+}
+
+ROCParam* NimboInterpreter::EvaluateCall(ROCParam* target, const std::string& targetName, ScriptCursor& cursor,
+                                         int* answer) {
+  cursor.Next();  // .
+  const ScriptToken& methodToken = cursor.Next();
+  if (methodToken.kind != ScriptToken::Word) {
+    Fail("expected a method name after " + targetName + ".");
+    return nullptr;
+  }
+  std::string method = methodToken.text;
+  std::vector<ROCParam*> values;
+  std::vector<std::string> variables;
+  if (!ParseArguments(cursor, &values, &variables)) {
+    for (ROCParam* value : values) deleteROCParam(value);
+    return nullptr;
+  }
+  ROCParams args;
+  for (ROCParam* value : values) args.AddTail(value);
+
+  PepDispatch* wrapper = WrapperOf(target);
+  if (!wrapper) {
+    Fail(targetName + " is not an object");
+    return nullptr;
+  }
+  wrapper->AddHostRef();  // the call may let go of the target's last value
+  if (!HasMethod(wrapper, method)) Fail(std::string("unknown method ") + wrapper->ClassName() + "." + method);
+  ROCParam* result = nullptr;
+  *answer = wrapper->CallFunctionIndirect(method.c_str(), &args, &result);
+  wrapper->DropHostRef();
+  for (size_t i = 0; i < variables.size(); ++i) {
+    if (!variables[i].empty()) SetVariable(variables[i], newROCParam(args.Arg(static_cast<uint32_t>(i + 1))));
+  }
+  return result ? result : newROCParam();
+}
+
+bool NimboInterpreter::LoadPlugin(const std::string& name) {
+  for (const Plugin& plugin : m_plugins)
+    if (plugin.name == name) return true;
+  std::string file = "lib" + name + ".so";
+  std::string path = m_pluginDir + "/" + file;
+  if (access(path.c_str(), F_OK) != 0) {
+    Fail("cannot load " + name + ": no " + file + " in the plug-in directory");
+    return false;
+  }
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    Fail("cannot load " + path + ": " + (why ? why : "unknown error"));
+    return false;
+  }
+  using RegisterFunction = int (*)(const char*);
+  auto registerAll = reinterpret_cast<RegisterFunction>(dlsym(handle, "RegisterAllClasses"));
+  if (!registerAll) {
+    Fail(path + " has no RegisterAllClasses");
+    dlclose(handle);
+    return false;
+  }
+  m_plugins.push_back({name, handle});
+  registerAll(name.c_str());
+  return true;
+}
+
+void NimboInterpreter::AddBuiltInStatements() {
+  AddStatement("load", [](NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    const ScriptToken& name = cursor.Next();
+    if (name.kind != ScriptToken::Word) {
+      nimbo.Fail("load needs a plug-in name");
+      return false;
+    }
+    return nimbo.LoadPlugin(name.text);
+  });
+  AddStatement("hardware", [](NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    if (cursor.Peek().kind == ScriptToken::Word && cursor.Peek().text == "fail") {
+      cursor.Next();
+      ROCAtom::SetHardwareInfoFails(true);
+      return true;
+    }
+    std::vector<uint32_t> types;
+    while (cursor.Peek().kind == ScriptToken::Integer) types.push_back(static_cast<uint32_t>(cursor.Next().integer));
+    if (!cursor.AtEnd()) {
+      nimbo.Fail("hardware takes type words or 'fail'");
+      return false;
+    }
+    ROCAtom::SetHardwareInfoFails(false);
+    ROCAtom::SetHardwareTable(types);
+    return true;
+  });
+  AddStatement("print", [](NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    ROCParam* value = nimbo.Evaluate(cursor);
+    if (!value) return false;
+    if (!cursor.AtEnd()) {
+      deleteROCParam(value);
+      nimbo.Fail("unexpected " + Describe(cursor.Peek()));
+      return false;
+    }
+    nimbo.Out() << ValueText(value) << "\n";
+    deleteROCParam(value);
+    return true;
+  });
+  AddAssignmentSource("new", [](NimboInterpreter& nimbo, ScriptCursor& cursor) -> ROCParam* {
+    const ScriptToken& name = cursor.Next();
+    if (name.kind != ScriptToken::Word) {
+      nimbo.Fail("new needs a class name");
+      return nullptr;
+    }
+    PepDispatch* wrapper = PepMakeWrapper(name.text.c_str(), nullptr);
+    if (!wrapper) {
+      nimbo.Fail("unknown class " + name.text);
+      return nullptr;
+    }
+    auto* value = new ROCParam(nullptr, wrapper);
+    wrapper->DropHostRef();
+    return value;
+  });
+  AddAssignmentSource("object", [](NimboInterpreter&, ScriptCursor& cursor) -> ROCParam* {
+    std::vector<std::string> methods;
+    while (cursor.Peek().kind == ScriptToken::Word) methods.push_back(cursor.Next().text);
+    auto* object = new PepScriptObject(methods);
+    return new ROCParam(object->Target(), object);
+  });
+}

@@ -1,0 +1,85 @@
+#include "platform/base/nimbo/NimboInterpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/base/ClassRegistry.h"
+#include "platform/base/PepDispatch.h"
+
+namespace {
+
+// A host-side class whose method writes into its arguments: the first is
+// rewritten in place, the second replaced by a string.
+class OutArgs : public PepDLLDispatch {
+ public:
+  static PepDispatch* Make(RIOObject*) { return new OutArgs; }
+  int Fill(ROCParams* args, ROCParam** result) {
+    if (ROCParam* first = args->Arg(1)) first->SetInt(first->Long() * 2);
+    if (ROCParam* second = args->Arg(2)) second->SetStr("written");
+    *result = newROCParam(true);
+    return 0;
+  }
+  const PepFuncInfo* GetMethodTable() override { return kRows; }
+  const PepFuncInfo* GetSecondTable() override { return kRows + 1; }
+  PepFuncHashTable* GetHashTable() override {
+    if (!m_table) m_table = PepCreateFuncHashTable(this);
+    return m_table;
+  }
+  PepFuncHashTable* RebuildHashTable() override { return GetHashTable(); }
+  const char* ClassName() override { return "OutArgs"; }
+  const char* BaseClassName() override { return nullptr; }
+  void Release() override { delete this; }
+  ~OutArgs() override { PepDeleteFuncHashTable(m_table); }
+
+ private:
+  static const PepFuncInfo kRows[2];
+  PepFuncHashTable* m_table = nullptr;
+};
+
+const PepFuncInfo OutArgs::kRows[2] = {PepFuncInfo("Fill", static_cast<PepMethod>(&OutArgs::Fill), 1), PepFuncInfo()};
+
+PepDllRegisterClass g_record{nullptr, "OutArgs", nullptr, &OutArgs::Make, 0x10001, 0};
+
+std::string RunScript(const std::string& script, std::string* errors = nullptr,
+                void (*extend)(NimboInterpreter&) = nullptr) {
+  std::ostringstream out, err;
+  {
+    NimboInterpreter nimbo(out, err);
+    if (extend) extend(nimbo);
+    std::istringstream in(script);
+    nimbo.Run(in);
+  }
+  if (errors) *errors = err.str();
+  return out.str();
+}
+
+}  // namespace
+
+TEST(NimboInterpreter, VariablesPassedAsArgumentsReceiveWhatTheMethodWrites) {
+  PepNewDllInfoTag("NimboTest", &g_record);
+  std::string errors;
+  EXPECT_EQ(RunScript("$o = new OutArgs\n$n = 21\n$s = \"old\"\n"
+                "print $o.Fill($n, $s)\nprint $n\nprint $s\n"
+                "$o.Fill(4, \"literal\")\n$o.Fill([$n], $s)\nprint $n\n",
+                &errors),
+            "true\n42\n\"written\"\n42\n");
+  EXPECT_EQ(errors, "");
+  PepForgetDll("NimboTest");
+}
+
+TEST(NimboInterpreter, StatementsAndAssignmentSourcesAreAddedByKeyword) {
+  auto extend = [](NimboInterpreter& nimbo) {
+    nimbo.AddStatement("twice", [](NimboInterpreter& n, ScriptCursor& cursor) {
+      ROCParam* value = n.Evaluate(cursor);
+      if (!value) return false;
+      n.Out() << value->Long() * 2 << "\n";
+      deleteROCParam(value);
+      return true;
+    });
+    nimbo.AddAssignmentSource("seven", [](NimboInterpreter&, ScriptCursor&) { return newROCParam(7); });
+  };
+  std::string errors;
+  EXPECT_EQ(RunScript("$x = seven\ntwice $x\ntwice\n", &errors, extend), "14\n");
+  EXPECT_EQ(errors, "nimbo: 3: expected a value\n");
+}

@@ -1,0 +1,18 @@
+// Splits one line of a nimbo script into tokens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ScriptToken {
+  enum Kind { Word, Variable, Integer, Float, String, Symbol, End };
+  Kind kind = End;
+  std::string text;   // word, variable name (without $), symbol, or string contents
+  long long integer = 0;
+  double real = 0.0;
+};
+
+// Tokens of a line, ending with an End token. Integers are decimal or 0x hex,
+// floats have a point or an exponent, strings take C escapes. Answers false
+// with a message on a malformed line; a # outside a string ends the line.
+bool TokenizeScriptLine(const std::string& line, std::vector<ScriptToken>* tokens, std::string* error);
