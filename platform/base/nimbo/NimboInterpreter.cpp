@@ -9,6 +9,7 @@
 #include "platform/base/ClassRegistry.h"
 #include "platform/base/HostSignals.h"
 #include "platform/base/PepDispatch.h"
+#include "platform/base/ProgressIndicator.h"
 #include "platform/base/ROCAtom.h"
 #include "platform/base/RIOObject.h"
 #include "platform/base/ScriptObject.h"
@@ -65,6 +66,7 @@ bool ScriptCursor::Accept(const char* symbol) {
 NimboInterpreter::NimboInterpreter(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {
   PepScriptObject::SetCallObserver([this](const std::string& call) { m_out << "call " << call << "\n"; });
   HostSetSignalEcho([this](const std::string& line) { m_out << line << "\n"; });
+  ProgressIndicator::SetObserver([this](const std::string& line) { m_out << line << "\n"; });
   AddBuiltInStatements();
 }
 
@@ -79,6 +81,7 @@ NimboInterpreter::~NimboInterpreter() {
   }
   PepScriptObject::SetCallObserver(nullptr);
   HostSetSignalEcho(nullptr);
+  ProgressIndicator::SetObserver(nullptr);
 }
 
 void NimboInterpreter::AddStatement(const std::string& keyword, Statement statement) {
