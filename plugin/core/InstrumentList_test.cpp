@@ -58,6 +58,12 @@ TEST_F(InstrumentListTest, ResizeRemovesFromTheEndAndAppendsNewInstruments) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(InstrumentListTest, OnlyTheInstrumentNamesAScriptClass) {
+  CInstrumentList list;
+  EXPECT_EQ(list.GetTempDispatchName(), nullptr);
+  EXPECT_STREQ(list.At(0)->GetTempDispatchName(), "PepKivo");
+}
+
 TEST_F(InstrumentListTest, FailedAllocationsStayAsNullElements) {
   CInstrumentList list(&NoMemory);
   EXPECT_EQ(list.Count(), 2);
