@@ -25,8 +25,13 @@ WrapperTable& Table() {
   return *table;
 }
 
-void Forget(std::vector<PepDispatch*>& list, PepDispatch* wrapper) {
+// Takes a wrapper off its object's list (the caller holds the lock).
+void Unlink(WrapperTable& t, RIOObject* object, PepDispatch* wrapper) {
+  auto it = t.live.find(object);
+  if (it == t.live.end()) return;
+  std::vector<PepDispatch*>& list = it->second;
   list.erase(std::remove(list.begin(), list.end(), wrapper), list.end());
+  if (list.empty()) t.live.erase(it);
 }
 
 }  // namespace
@@ -35,11 +40,7 @@ PepDispatch::~PepDispatch() {
   WrapperTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   if (m_object) {
-    auto it = t.live.find(m_object);
-    if (it != t.live.end()) {
-      Forget(it->second, this);
-      if (it->second.empty()) t.live.erase(it);
-    }
+    Unlink(t, m_object, this);
     auto kept = t.kept.find(m_object);
     if (kept != t.kept.end() && kept->second == this) t.kept.erase(kept);
   }
@@ -48,13 +49,7 @@ PepDispatch::~PepDispatch() {
 void PepDispatch::SetObject(RIOObject* object) {
   WrapperTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
-  if (m_object) {
-    auto it = t.live.find(m_object);
-    if (it != t.live.end()) {
-      Forget(it->second, this);
-      if (it->second.empty()) t.live.erase(it);
-    }
-  }
+  if (m_object) Unlink(t, m_object, this);
   m_object = object;
   if (object) t.live[object].push_back(this);
 }

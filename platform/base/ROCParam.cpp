@@ -278,35 +278,21 @@ void ROCParams::RemoveAll() {
 
 ROCParam* newROCParam() { return new ROCParam(); }
 
-ROCParam* newROCParam(bool value) {
+namespace {
+// A new value with one reference, set by one of its setters.
+template <class T>
+ROCParam* Made(void (ROCParam::*set)(T), T value) {
   auto* p = new ROCParam();
-  p->SetBool(value);
+  (p->*set)(value);
   return p;
 }
+}  // namespace
 
-ROCParam* newROCParam(int value) {
-  auto* p = new ROCParam();
-  p->SetInt(value);
-  return p;
-}
-
-ROCParam* newROCParam(long value) {
-  auto* p = new ROCParam();
-  p->SetLong(value);
-  return p;
-}
-
-ROCParam* newROCParam(float value) {
-  auto* p = new ROCParam();
-  p->SetFloat(value);
-  return p;
-}
-
-ROCParam* newROCParam(double value) {
-  auto* p = new ROCParam();
-  p->SetDouble(value);
-  return p;
-}
+ROCParam* newROCParam(bool value) { return Made(&ROCParam::SetBool, value); }
+ROCParam* newROCParam(int value) { return Made<int64_t>(&ROCParam::SetInt, value); }
+ROCParam* newROCParam(long value) { return Made<int64_t>(&ROCParam::SetInt, value); }
+ROCParam* newROCParam(float value) { return Made(&ROCParam::SetFloat, value); }
+ROCParam* newROCParam(double value) { return Made(&ROCParam::SetDouble, value); }
 
 ROCParam* newROCParam(const char* text) { return new ROCParam(text ? text : ""); }
 
