@@ -1,5 +1,6 @@
 #include "platform/wdm/Registry.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -149,5 +150,21 @@ NTSTATUS ZwClose(HANDLE handle) {
     wdm::ReportViolation("ZwClose of a handle that is not open");
     return STATUS_INVALID_PARAMETER;
   }
+  return STATUS_SUCCESS;
+}
+
+std::u16string wdm::registry::DeviceKeyPath(DEVICE_OBJECT* physicalDevice) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", static_cast<void*>(physicalDevice));
+  return u"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\SIM\\" + wdm::Utf16(text) +
+         u"\\Device Parameters";
+}
+
+NTSTATUS IoOpenDeviceRegistryKey(DEVICE_OBJECT* physicalDevice, ULONG keyType, ACCESS_MASK, HANDLE* key) {
+  *key = nullptr;
+  if (keyType != PLUGPLAY_REGKEY_DEVICE || !physicalDevice) return STATUS_INVALID_PARAMETER;
+  std::u16string path = wdm::registry::DeviceKeyPath(physicalDevice);
+  wdm::registry::CreateKey(path);  // the system creates the key with the device
+  *key = wdm::registry::OpenHandle(path);
   return STATUS_SUCCESS;
 }

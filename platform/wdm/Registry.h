@@ -58,3 +58,10 @@ HANDLE OpenHandle(const std::u16string& path);
 bool HandlePath(HANDLE handle, std::u16string* path);
 bool CloseHandle(HANDLE handle);
 }  // namespace wdm::registry
+
+// The hardware key of a device ("Device Parameters" of its instance).
+constexpr ULONG PLUGPLAY_REGKEY_DEVICE = 1;
+NTSTATUS IoOpenDeviceRegistryKey(DEVICE_OBJECT* physicalDevice, ULONG keyType, ACCESS_MASK access, HANDLE* key);
+namespace wdm::registry {
+std::u16string DeviceKeyPath(DEVICE_OBJECT* physicalDevice);
+}  // namespace wdm::registry

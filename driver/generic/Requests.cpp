@@ -1,0 +1,8 @@
+#include "driver/generic/Requests.h"
+
+NTSTATUS CompleteRequest(IRP* irp, NTSTATUS status, ULONG_PTR information) {
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = information;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return status;
+}
