@@ -1,0 +1,118 @@
+#pragma once
+// The per-instrument extension of a function device, and the extension of
+// the master device. The generic layer's extension lies at the end.
+#include "driver/DriverRecords.h"
+#include "driver/generic/GenericExtension.h"
+#include "platform/wdm/Usb.h"
+
+constexpr ULONG kPipeCount = 6;
+constexpr ULONG kQueueCount = 65;  // queue k serves pipe k; the others stay idle
+constexpr ULONG kStringCacheSize = 255;
+constexpr ULONG kChannelSlots = 8;
+constexpr ULONG kExtensionChildMarker = 0x1;  // bit 0 of the first word marks a child device
+
+using AcquireToken = ULONG;  // the identity of the handle (file object) that acquired
+
+struct StreamFormatNode;
+
+struct PipeEntry {
+  USBD_PIPE_HANDLE Handle;  // none: no pipe
+  ULONG Number;
+  ULONG MaximumTransferSize;
+  ULONG MaximumPacketSize;
+  UCHAR* ReadAhead;  // allocated on the first read
+  ULONG LastReceived;
+  ULONG ReadOffset;
+  ULONG Available;
+  ULONG Wanted;
+  UCHAR* Output;  // not none while a read is in progress
+  ULONG Delivered;
+  volatile LONG ResetNeeded;
+  URB_BULK_OR_INTERRUPT_TRANSFER ReadUrb;
+};
+
+// The stream record of a child function driver, per direction.
+struct ChildStream {
+  ULONG Handle;  // 0: not open
+  LONG Direction;
+  ULONG Channels;
+  void* Ring;
+  ULONG NotifyPeriod;
+  ULONG CompletedTransfers;
+  void* Notify;
+};
+
+// Laid out as the system's APC object; filled at callback registration.
+struct BufferSwitchApc {
+  UCHAR Bytes[48];
+};
+
+struct ChannelSlot {
+  UCHAR* Area;
+  ULONG Size;
+  ULONG Position;
+};
+
+struct UsbDeviceExtension {
+  ULONG Flags;  // bit 0 stays 0: not a child
+  DEVICE_OBJECT* DeviceObject;
+  DEVICE_OBJECT* LowerDevice;
+  DEVICE_OBJECT* PhysicalDevice;
+  RemoveLock Lock;
+  WdmGenericExtension* Generic;
+  volatile LONG OpenCount;
+  USB_DEVICE_DESCRIPTOR DeviceDescriptor;
+  USBD_CONFIGURATION_HANDLE ConfigurationHandle;
+  USB_CONFIGURATION_DESCRIPTOR* ConfigurationDescriptor;
+  USHORT LanguageId;
+  PipeEntry Pipes[kPipeCount];
+  ULONG PipeCount;
+  StreamFormatNode* StreamFormats;
+  volatile LONG StreamFlags;
+  ChildStream Streams[2];  // output, then input
+  ULONG SyncValue;         // 16.14 samples per millisecond
+  BufferSwitchApc SwitchApc;
+  ULONG LastInputFrame;
+  AcquireToken AsioOwner;
+  AcquireToken PipeOwner;
+  volatile LONG AsioGuard;
+  UCHAR* SharedBlock;
+  UCHAR* SharedBlockClient;
+  void* SharedBlockMapping;
+  ULONG SharedBlockSize;
+  ULONG NotifyCounter;
+  ULONG InputSamplesPerPacket[32];
+  ChannelSlot InputSlots[kChannelSlots];
+  ChannelSlot OutputSlots[kChannelSlots];
+  ULONG InputChannels;
+  ULONG OutputChannels;
+  ULONG NumIRPs;
+  ULONG NumURBsPerIRP;
+  volatile LONG Started;
+  volatile LONG Gone;
+  IrpQueue Queues[kQueueCount];
+  UNICODE_STRING Strings[kStringCacheSize];
+  ULONG StringCount;
+  ULONG InstanceNumber;
+  DRIVER_OBJECT* DriverObject;
+  DEVICE_OBJECT* MidiChild;
+  DEVICE_OBJECT* WaveChild;
+  BOOLEAN InstanceInTable;  // false for a fallback number, which the table never holds
+  LONG StartedBeforeQuery;  // started as it was when a query remove cleared it
+  WdmGenericExtension GenericExtension;
+};
+
+struct MasterExtension {
+  DEVICE_OBJECT* DeviceObject;
+  volatile LONG OpenCount;
+};
+
+// The identity of the handle a request came through.
+inline AcquireToken TokenOf(const IRP* irp) {
+  return static_cast<AcquireToken>(
+      reinterpret_cast<uintptr_t>(const_cast<IRP*>(irp)->Tail.Overlay.CurrentStackLocation->FileObject));
+}
+
+inline UsbDeviceExtension* ExtensionOf(DEVICE_OBJECT* device) {
+  return static_cast<UsbDeviceExtension*>(device->DeviceExtension);
+}
