@@ -107,7 +107,7 @@ void IoDeleteDevice(DEVICE_OBJECT* device) {
     }
   }
   // Open handles keep the object until their last close.
-  if (device->ReferenceCount > 0) {
+  if (device->ReferenceCount > 0 || device->ObjectReferences > 0) {
     device->DeletePending = TRUE;
     return;
   }
@@ -141,16 +141,29 @@ DEVICE_OBJECT* IoGetAttachedDeviceReference(DEVICE_OBJECT* device) {
   return top;
 }
 
-void ObReferenceObject(void* object) { InterlockedIncrement(&static_cast<DEVICE_OBJECT*>(object)->ReferenceCount); }
-
-void ObDereferenceObject(void* object) {
-  auto* device = static_cast<DEVICE_OBJECT*>(object);
-  LONG left = InterlockedDecrement(&device->ReferenceCount);
-  if (left < 0) ReportViolation(Describe("reference released that was not taken:", device));
-  if (left == 0 && device->DeletePending) {
+namespace {
+void FreeWhenUnreferenced(DEVICE_OBJECT* device) {
+  if (device->DeletePending && device->ReferenceCount == 0 && device->ObjectReferences == 0) {
     std::lock_guard<std::recursive_mutex> guard(wdm::detail::State().lock);
     FreeDeviceMemory(device);
   }
+}
+}  // namespace
+
+void ObReferenceObject(void* object) { InterlockedIncrement(&static_cast<DEVICE_OBJECT*>(object)->ObjectReferences); }
+
+void ObDereferenceObject(void* object) {
+  auto* device = static_cast<DEVICE_OBJECT*>(object);
+  if (InterlockedDecrement(&device->ObjectReferences) < 0)
+    ReportViolation(Describe("reference released that was not taken:", device));
+  FreeWhenUnreferenced(device);
+}
+
+void wdm::ReferenceForHandle(DEVICE_OBJECT* device) { InterlockedIncrement(&device->ReferenceCount); }
+
+void wdm::DereferenceForHandle(DEVICE_OBJECT* device) {
+  if (InterlockedDecrement(&device->ReferenceCount) < 0) ReportViolation(Describe("handle count below 0:", device));
+  FreeWhenUnreferenced(device);
 }
 
 BOOLEAN IoIsWdmVersionAvailable(UCHAR major, UCHAR minor) {

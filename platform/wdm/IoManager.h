@@ -77,6 +77,11 @@ IRP* BuildControlRequest(ULONG code, DEVICE_OBJECT* device, FILE_OBJECT* file, c
 // Sends a built request and waits for it; answers its final status.
 NTSTATUS CallAndWait(DEVICE_OBJECT* device, IRP* irp, KEVENT* event, IO_STATUS_BLOCK* status);
 
+// The open-handle count of a device (its ReferenceCount), kept by the I/O
+// manager for each handle opened on it.
+void ReferenceForHandle(DEVICE_OBJECT* device);
+void DereferenceForHandle(DEVICE_OBJECT* device);
+
 // File objects of open handles (on the leak list until freed).
 FILE_OBJECT* CreateFileObject(DEVICE_OBJECT* device);
 void FreeFileObject(FILE_OBJECT* file);

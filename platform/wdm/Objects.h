@@ -299,6 +299,7 @@ struct DEVICE_OBJECT {
   // Stand-in bookkeeping.
   DEVICE_OBJECT* AttachedTo;  // the device this one is attached to
   BOOLEAN DeletePending;      // deleted while references remain
+  LONG ObjectReferences;      // references taken by ObReferenceObject
   WCHAR Name[64];             // empty for a device without a name
 };
 

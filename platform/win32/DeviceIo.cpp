@@ -77,12 +77,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD
     Fail(STATUS_OBJECT_NAME_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  ObReferenceObject(device);
+  wdm::ReferenceForHandle(device);
   FILE_OBJECT* file = wdm::CreateFileObject(device);
   NTSTATUS status = SendFileRequest(IRP_MJ_CREATE, device, file);
   if (!NT_SUCCESS(status)) {
     wdm::FreeFileObject(file);
-    ObDereferenceObject(device);
+    wdm::DereferenceForHandle(device);
     Fail(status);
     return INVALID_HANDLE_VALUE;
   }
@@ -125,7 +125,7 @@ BOOL CloseHandle(HANDLE handle) {
     SendFileRequest(IRP_MJ_CLEANUP, open->device, open->file);
   SendFileRequest(IRP_MJ_CLOSE, open->device, open->file);
   wdm::FreeFileObject(open->file);
-  ObDereferenceObject(open->device);
+  wdm::DereferenceForHandle(open->device);
   wdm::detail::UntrackObject(open);
   delete open;
   return TRUE;
