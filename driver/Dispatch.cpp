@@ -114,7 +114,7 @@ NTSTATUS DispatchPnp(DEVICE_OBJECT* device, IRP* irp) {
     }
     case IRP_MN_CANCEL_REMOVE_DEVICE: {
       NTSTATUS status = GenericDispatchPnp(ext->Generic, irp);
-      if (NT_SUCCESS(status) && ext->Generic->PnpState == PnpWorking && !ext->Gone)
+      if (NT_SUCCESS(status) && ext->StartedBeforeQuery && ext->Generic->PnpState == PnpWorking && !ext->Gone)
         InterlockedExchange(&ext->Started, ext->StartedBeforeQuery);
       ext->StartedBeforeQuery = 0;
       return status;
