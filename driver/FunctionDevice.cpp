@@ -10,7 +10,7 @@ namespace {
 // The set-up record for the generic layer, with the table of 65 queues.
 struct HvusbGenericConfig {
   GenericConfig config;
-  GenericQueueEntry moreQueues[kQueueCount - 1];
+  GenericQueueEntry queues[kQueueCount];
   UCHAR reserved[32];
 };
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -31,7 +31,7 @@ void FillGenericConfig(UsbDeviceExtension* ext, HvusbGenericConfig* record) {
   RtlInitUnicodeString(&c.DebugName, u"HVUSB");
   c.Flags = GENERIC_SURPRISE_OK;
   c.QueueCount = kQueueCount;
-  for (ULONG k = 0; k < kQueueCount; ++k) c.Queues[k] = {&ext->Queues[k], PipeStartIo};
+  for (ULONG k = 0; k < kQueueCount; ++k) record->queues[k] = {&ext->Queues[k], PipeStartIo};
 }
 
 void GiveBackNumber(ULONG number, bool inTable) {

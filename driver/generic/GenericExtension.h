@@ -54,14 +54,23 @@ struct GenericConfig {
   GenericPowerNotice* PowerUp;                  // 17
   DEVICE_POWER_STATE ContextThreshold;          // 18 (size at least 76; 0 means D3)
   ULONG QueueCount;                             // 19 (size at least 80)
-  GenericQueueEntry Queues[1];                  // 20 onward (size at least 112 + 8 x count)
+  // From word 20 on: QueueCount GenericQueueEntry records (size at least 112 + 8 x count).
 };
+static_assert(sizeof(GenericQueueEntry) == 2 * sizeof(void*), "a queue entry is two words");
+
+// The queue table that follows the record's fixed words.
+inline const GenericQueueEntry* GenericQueueTable(const GenericConfig* config) {
+  return reinterpret_cast<const GenericQueueEntry*>(config + 1);
+}
+inline GenericQueueEntry* GenericQueueTable(GenericConfig* config) {
+  return reinterpret_cast<GenericQueueEntry*>(config + 1);
+}
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(offsetof(GenericConfig, DebugName) == 40, "debug name is words 10 and 11");
 static_assert(offsetof(GenericConfig, Flags) == 48, "flags are word 12");
 static_assert(offsetof(GenericConfig, ContextThreshold) == 72, "threshold is word 18");
 static_assert(offsetof(GenericConfig, QueueCount) == 76, "queue count is word 19");
-static_assert(offsetof(GenericConfig, Queues) == 80, "queue table from word 20");
+static_assert(sizeof(GenericConfig) == 80, "queue table from word 20");
 #endif
 
 inline ULONG GenericConfigSizeFor(ULONG queues) { return 112 + 8 * queues; }

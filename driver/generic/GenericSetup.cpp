@@ -35,11 +35,12 @@ NTSTATUS InitializeGenericExtension(WdmGenericExtension* ext, const GenericConfi
   if (!config || config->Size < kMinimumConfig || !config->DeviceObject || !config->PhysicalDevice ||
       !config->LowerDevice || !config->StartDevice || !config->StopDevice || !config->RemoveDevice)
     return STATUS_INVALID_PARAMETER;
-  ULONG queueCount = Covers(config, offsetof(GenericConfig, Queues)) ? config->QueueCount : 0;
+  ULONG queueCount = Covers(config, sizeof(GenericConfig)) ? config->QueueCount : 0;
+  const GenericQueueEntry* table = GenericQueueTable(config);
   if (queueCount) {
     if (config->Queue || config->Size < GenericConfigSizeFor(queueCount)) return STATUS_INVALID_PARAMETER;
     for (ULONG i = 0; i < queueCount; ++i)
-      if (!config->Queues[i].Queue || !config->Queues[i].StartIo) return STATUS_INVALID_PARAMETER;
+      if (!table[i].Queue || !table[i].StartIo) return STATUS_INVALID_PARAMETER;
   } else if (config->Queue && !config->QueueStartIo) {
     return STATUS_INVALID_PARAMETER;
   }
@@ -67,8 +68,8 @@ NTSTATUS InitializeGenericExtension(WdmGenericExtension* ext, const GenericConfi
     ext->QueueCount = tableSize;
     if (queueCount) {
       for (ULONG i = 0; i < queueCount; ++i) {
-        ext->Queues[i] = config->Queues[i].Queue;
-        InitializeQueue(config->Queues[i].Queue, config->Queues[i].StartIo);
+        ext->Queues[i] = table[i].Queue;
+        InitializeQueue(table[i].Queue, table[i].StartIo);
       }
     } else {
       ext->Queues[0] = config->Queue;
