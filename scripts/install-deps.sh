@@ -13,3 +13,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+# Optional: the mingw-w64 i686 compiler for the compile-only header check of
+# the Windows-side tree; without it that check is skipped.
+for p in gcc-mingw-w64-i686 g++-mingw-w64-i686; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$p" ||
+      echo "note: $p could not be installed; the mingw-w64 header check is skipped"
+  fi
+done
