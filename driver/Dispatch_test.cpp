@@ -70,6 +70,20 @@ TEST_F(Dispatch, ControlsOfADeviceWithoutInstrumentsAnswerNoSuchDevice) {
   EXPECT_EQ(Driver().MasterDevice, nullptr);
 }
 
+TEST_F(Dispatch, HandleOutlivingItsDeviceLeavesTheReusedEntryAlone) {
+  ASSERT_EQ(Load(), STATUS_SUCCESS);
+  wdm::UsbInstrument* first = PlugAndStart();
+  PlugAndStart();
+  HANDLE h = Open("hvusb-0");
+  ASSERT_EQ(wdm::pnp::SurpriseRemove(first->PhysicalDevice()), STATUS_SUCCESS);
+  wdm::UsbInstrument* next = Plug();
+  ASSERT_EQ(Extension(next)->InstanceNumber, 0u);
+  ULONG version;
+  EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 4), STATUS_DELETE_PENDING);
+  Close(h);
+  EXPECT_EQ(GetInstanceState(Driver().Instances, 0), InstanceAdded);
+}
+
 TEST_F(Dispatch, ControlsOnARunningDeviceAndTheirRefusals) {
   ASSERT_EQ(Load(), STATUS_SUCCESS);
   wdm::UsbInstrument* instrument = PlugAndStart();

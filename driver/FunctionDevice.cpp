@@ -114,6 +114,9 @@ void RemoveDevice(DEVICE_OBJECT* device) {
   StopAllStreams(ext);
   FreeStreamNodes(ext);
   ApplyInstanceEvent(ext, HVUSB_EVENT_FREED);
+  // The number is given back: a handle that outlives the device must not
+  // change the entry, which the next instrument may already hold.
+  ext->InstanceInTable = FALSE;
   for (DEVICE_OBJECT** child : {&ext->MidiChild, &ext->WaveChild}) {
     if (*child) IoDeleteDevice(*child);
     *child = nullptr;
