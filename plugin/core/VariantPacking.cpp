@@ -52,6 +52,7 @@ bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
   uint32_t run = 0;
   bool afterMarker = false;
   uint32_t marker = 0;
+  uint32_t retryAt = 0;
 
   auto data = [&](uint32_t word) {
     if (HasMarkerHigh(word)) {
@@ -72,12 +73,19 @@ bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
   for (uint32_t i = 1; i < n; ++i) {
     // Whole blocks that only extend a run, or that are all new plain data
     // words, skip the word-by-word decisions.
-    while (i + kBlock <= n) {
+    // After a block that did not qualify, the next try waits a block's length.
+    while (i >= retryAt && i + kBlock <= n) {
       if (run) {
-        if (run > 0xFFFF - kBlock || !BlockRepeats(words + i, previous)) break;
+        if (run > 0xFFFF - kBlock || !BlockRepeats(words + i, previous)) {
+          retryAt = i + kBlock;
+          break;
+        }
         run += kBlock;
       } else {
-        if (!BlockIsPlain(words + i)) break;
+        if (!BlockIsPlain(words + i)) {
+          retryAt = i + kBlock;
+          break;
+        }
         if (!sink.Plain(words + i, kBlock)) return false;
         afterMarker = false;
         previous = words[i + kBlock - 1];
