@@ -6,6 +6,7 @@
 #include "plugin/core/ObjectTypeTable.h"
 #include "plugin/core/PepKivo.h"
 #include "plugin/core/PepKivoInterface.h"
+#include "plugin/core/PepKivoSettings.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void SetUpPepKivo() {
   // SetUp here.
   PepKivo::SetUp();
   PepKivoInterface::SetUp();
+  PepKivoSettings::SetUp();
 
   // Core globals follow, in their order, each registering its release.
 
