@@ -40,7 +40,7 @@ TEST_F(PepKivoPlugin, ExportsOnlyRegisterAllClasses) {
 TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
-  EXPECT_EQ(PepRegistrationLog(), (std::vector<std::string>{"PepKivoInterface", "PepKivo"}));
+  EXPECT_EQ(PepRegistrationLog(), (std::vector<std::string>{"PepKivoSettings", "PepKivoInterface", "PepKivo"}));
 
   struct Row {
     const char* name;
@@ -50,6 +50,7 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   } rows[] = {
       {"PepKivo", "PepKBasic", false, false},
       {"PepKivoInterface", "PepDisplayObject", false, false},
+      {"PepKivoSettings", "PepKBasic", true, true},
   };
   for (const Row& row : rows) {
     const PepDllRegisterClass* record = PepFindClass(row.name);
