@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -309,6 +310,30 @@ TEST(AkaiProgram, LockingCountsTowardsTheLockedFigures) {
     unlockAkaiProgram(p);
     EXPECT_EQ(s->lockValue, 0u);
     EXPECT_EQ(getTotalLockedMem(), lockedBefore);
+    deleteAkaiProgram(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AkaiProgram, MemoryFiguresAboveTwoGibibytesAreCapped) {
+    akaiProgram* p = newAkaiProgram();
+    p->setDefault();
+    genericSample* s = newSample();
+    s->create(kSampleTypeWav, 2);
+    // Frame counts only: the figures multiply them and never touch the frames.
+    for (int c = 0; c < 2; ++c) {
+        s->channel = c;
+        s->setBuffer(std::malloc(4), 4, 0x7FFFFFFF);
+    }
+    p->setSample(s, 0, 0);
+    lockAkaiProgram(p);
+    EXPECT_EQ(p->getTotalMem(true), 0x7FFFFFFF);
+    EXPECT_EQ(p->getTotalLockedMem(true), 0x7FFFFFFF);
+    EXPECT_EQ(getTotalMem(), 0x7FFFFFFF);
+    EXPECT_EQ(getTotalLockedMem(), 0x7FFFFFFF);
+    EXPECT_LT(p->getTotalMem(false), 1000);
     deleteAkaiProgram(p);
 }
 
