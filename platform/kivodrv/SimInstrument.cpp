@@ -103,6 +103,10 @@ bool SimInstrument::SendMessage(uint32_t code, const std::vector<uint32_t>& word
     std::lock_guard<std::mutex> guard(lock_);
     if (!plugged_ || !user_) return false;
     if (code == kSetParameter && !sending_) return false;
+    // A changed parameter is the instrument's own value from now on.
+    if (code == kSetParameter && words.size() > 5)
+        values_[std::vector<uint32_t>(words.begin(), words.begin() + 5)] =
+            std::vector<uint32_t>(words.begin() + 5, words.end());
     KivoUser::Event event = KivoUser::Event::Of(KivoUser::EventKind::Message);
     event.code = code;
     event.words = words;

@@ -64,6 +64,7 @@ public:
 
     // Sends a message to the bound connection (dropped while unplugged, and a
     // parameter update while updates are switched off). False when dropped.
+    // A parameter update (152: key, value) also becomes the value it holds.
     bool SendMessage(uint32_t code, const std::vector<uint32_t>& words);
 
     void ScriptNext(uint32_t code, ScriptedReply reply);

@@ -108,8 +108,11 @@ void CUsbConnection::OnSendingChanged(long, long) {}
 
 bool CUsbConnection::OnConnect() {
     restarted_.store(true);
+    // The status pad hears the connection before a waiter sees the flag, so
+    // what a script prints after USBOpen comes after the pad's value.
+    bool answer = owner_ ? owner_->OnConnected() : true;
     connected_.store(true);
-    return owner_ ? owner_->OnConnected() : true;
+    return answer;
 }
 
 long CUsbConnection::OnDisconnect() {

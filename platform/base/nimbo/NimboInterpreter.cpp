@@ -151,6 +151,7 @@ bool NimboInterpreter::RunAssignment(ScriptCursor& cursor) {
   auto source = word.kind == ScriptToken::Word ? m_sources.find(word.text) : m_sources.end();
   if (source != m_sources.end()) {
     cursor.Next();
+    m_assignmentTarget = name;
     value = source->second(*this, cursor);
   } else {
     value = Evaluate(cursor);

@@ -62,6 +62,8 @@ class NimboInterpreter {
   // For statements: report a failure of the current line on the error stream.
   void Fail(const std::string& message);
   std::ostream& Out() { return m_out; }
+  // For assignment sources: the variable being assigned, without '$'.
+  const std::string& AssignmentTarget() const { return m_assignmentTarget; }
   // Parses and evaluates an expression; null after Fail.
   ROCParam* Evaluate(ScriptCursor& cursor);
   // Loads lib<name>.so from the plug-in directory and registers its classes.
@@ -86,6 +88,7 @@ class NimboInterpreter {
   std::map<std::string, AssignmentSource> m_sources;
   std::map<std::string, ROCParam*> m_variables;
   std::vector<Plugin> m_plugins;
+  std::string m_assignmentTarget;
   unsigned m_line = 0;
   bool m_failed = false;
 };
