@@ -93,7 +93,8 @@ int32_t FileWordStream::SeekRaw(int32_t offset, int whence) {
 int32_t FileWordStream::TellRaw() const {
   if (!file_) return -1;
   const off_t at = ftello(file_);
-  return at < 0 ? -1 : static_cast<int32_t>(at / 4);
+  // Rounded up like the length, so that a last partial word counts as read.
+  return at < 0 ? -1 : static_cast<int32_t>((at + 3) / 4);
 }
 
 int32_t FileWordStream::LengthRaw() const {

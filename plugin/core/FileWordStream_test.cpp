@@ -67,6 +67,8 @@ TEST_F(FileWordStreamTest, PartialLastWordCountsWithZeroBytes) {
   EXPECT_EQ(s.ReadWords(w, 3), 2);
   EXPECT_EQ(w[1], 5u);
   EXPECT_EQ(w[2], 0u);
+  EXPECT_EQ(s.Tell(), 2);
+  EXPECT_EQ(s.GetWordsLeft(), 0);
   EXPECT_FALSE(s.IsFailed());
 }
 

@@ -326,9 +326,9 @@ void Variant::Write(WordStream& stream) const {
   stream.WriteWords(words, 2);
 }
 
-int Variant::Read(WordStream& stream) { return ReadAtDepth(stream, 0); }
+int Variant::Read(WordStream& stream) { return ReadAtDepth(stream, 0, 0); }
 
-int Variant::ReadAtDepth(WordStream& stream, int depth) {
+int Variant::ReadAtDepth(WordStream& stream, int depth, uint32_t reserve) {
   uint32_t word = 0;
   stream.ReadWord(&word);
   if (word & kShortIntegerFlag) {
@@ -388,7 +388,7 @@ int Variant::ReadAtDepth(WordStream& stream, int depth) {
         return 0;
       }
     }
-    if (!value_.array->ReadAtDepth(stream, depth + 1)) {
+    if (!value_.array->ReadAtDepth(stream, depth + 1, reserve)) {
       Clear();
       return 0;
     }

@@ -118,7 +118,9 @@ class Variant {
 
  private:
   friend class VariantArray;
-  int ReadAtDepth(WordStream& stream, int depth);
+  // reserve: words that must be left after this value for the elements still
+  // to come in the arrays around it, so that no count claims them twice.
+  int ReadAtDepth(WordStream& stream, int depth, uint32_t reserve);
   void TakeFrom(Variant& other);  // moves other's value here, leaving it empty
   void Adopt(uint32_t header, uint32_t* payload);
 

@@ -52,15 +52,19 @@ void VariantArray::Write(WordStream& stream) const {
   for (int32_t i = 0; i < count_; ++i) elements_[i].Write(stream);
 }
 
-int VariantArray::ReadAtDepth(WordStream& stream, int depth) {
+int VariantArray::ReadAtDepth(WordStream& stream, int depth, uint32_t reserve) {
   uint32_t word = 0;
   stream.ReadWord(&word);
   const int32_t count = static_cast<int32_t>(word);
-  // Every element takes at least one word: a larger count cannot be right.
-  if (count < 0 || count > stream.GetWordsLeft()) return 0;
+  // Every element takes at least one word of its own: a count larger than the
+  // words not promised to later elements cannot be right. So all the arrays
+  // of one stream together hold no more elements than it has words.
+  const int64_t free = static_cast<int64_t>(stream.GetWordsLeft()) - reserve;
+  if (count < 0 || count > free) return 0;
   if (SetSize(count) != count) return 0;
   for (int32_t i = 0; i < count_; ++i)
-    if (!elements_[i].ReadAtDepth(stream, depth)) return 0;
+    if (!elements_[i].ReadAtDepth(stream, depth, reserve + static_cast<uint32_t>(count_ - i - 1)))
+      return 0;
   return 1;
 }
 

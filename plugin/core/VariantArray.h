@@ -26,12 +26,12 @@ class VariantArray {
 
   // The count, then each element.
   void Write(WordStream& stream) const;
-  int Read(WordStream& stream) { return ReadAtDepth(stream, 0); }
+  int Read(WordStream& stream) { return ReadAtDepth(stream, 0, 0); }
   int32_t GetStreamSize() const;
 
  private:
   friend class Variant;
-  int ReadAtDepth(WordStream& stream, int depth);
+  int ReadAtDepth(WordStream& stream, int depth, uint32_t reserve);
 
   Variant* elements_ = nullptr;
   int32_t count_ = 0;

@@ -105,6 +105,8 @@ TEST(VariantStreamForm, MalformedStreamsReadSafely) {
       {"huge array count", {0x02000000, 0x7FFFFFFF, 0x80000001}, 0, {}, 2},
       {"negative array count", {0x02000000, 0xFFFFFFFF}, 0, {}, 2},
       {"nesting past 64", deep65, 0, {}, 129},
+      {"nested counts claim the same words",
+       {0x02000000, 3, 0x02000000, 3, 0x80000001, 0x80000001, 0x80000001}, 0, {}, 4},
       {"huge packed count", {0x10100010, 0xFFFFFFFF, 6}, 1, {6, 0, 0, 0}, 3},
       {"short plain payload", {0x10000010, 1}, 1, {1, 0, 0, 0}, 2},
       {"run past the announced size", {0x10100010, 2, 5, 0x24240009}, 1, {5, 5, 5, 5}, 4},
