@@ -94,7 +94,8 @@ TEST_F(Dispatch, ControlsOnARunningDeviceAndTheirRefusals) {
   EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 4), STATUS_SUCCESS);
   EXPECT_EQ(version, 0x01020108u);
   EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 3), STATUS_INSUFFICIENT_RESOURCES);
-  EXPECT_EQ(Control(h, 0x222FFC, nullptr, 0, nullptr, 0), STATUS_INVALID_DEVICE_REQUEST);
+  for (ULONG unknown : {0x222FFCu, 0x222441u, 0x222000u})
+    EXPECT_EQ(Control(h, unknown, nullptr, 0, nullptr, 0), STATUS_INVALID_DEVICE_REQUEST) << std::hex << unknown;
   // ASIO codes other than acquire from a handle that owns nothing.
   EXPECT_EQ(Control(h, IOCTL_HVUSB_ASIO_START, nullptr, 0, nullptr, 0), STATUS_INVALID_CID);
   ext->PipeOwner = TokenOfHandle(h);

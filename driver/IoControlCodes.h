@@ -87,4 +87,8 @@ static_assert(IOCTL_HVUSB_INTERNAL_WRITE == 0x222061 && IOCTL_HVUSB_INTERNAL_REA
 static_assert(HVUSB_EVENT_STARTED == 0x222C04 && HVUSB_EVENT_ALLOCATE == 0x222C18 && HVUSB_EVENT_GONE == 0x222C1C,
               "instance-table events");
 
-inline bool IsAsioControl(ULONG code) { return code >= IOCTL_HVUSB_ASIO_SET_CALLBACK && code <= IOCTL_HVUSB_ASIO_RELEASE; }
+// The eight codes 0x222440 to 0x22245C of the ASIO group.
+inline bool IsAsioControl(ULONG code) {
+  return code >= IOCTL_HVUSB_ASIO_SET_CALLBACK && code <= IOCTL_HVUSB_ASIO_RELEASE &&
+         ((code - IOCTL_HVUSB_ASIO_SET_CALLBACK) & 3) == 0;
+}
