@@ -1,0 +1,63 @@
+#include "plugin/model/CDisplayString.h"
+
+#include <new>
+
+#include "plugin/model/CParameter.h"
+#include "plugin/model/ValueKinds.h"
+
+using namespace ValueKinds;
+
+CPersistent* CDisplayString::Create() { return new (std::nothrow) CDisplayString(); }
+
+int CDisplayString::Read(WordStream* stream) {
+  CDisplayValue::Read(stream);
+  Strings.Read(stream);
+  Values.Read(stream);
+  return 1;
+}
+
+void CDisplayString::Write(WordStream* stream) {
+  CDisplayValue::Write(stream);
+  Strings.Write(stream);
+  Values.Write(stream);
+}
+
+void CDisplayString::AddString(const Variant& text) { Strings.Add(text); }
+
+void CDisplayString::AddValue(int32_t value) {
+  Variant v;
+  SetInteger(v, value);
+  Values.Add(v);
+}
+
+bool CDisplayString::UpdateRangedValueFromParameter(int32_t index) {
+  int32_t v = 0;
+  if (!ParameterWord(index, &v)) return false;
+  const int32_t old = RangedValue;
+  int64_t position = v;
+  if (Values.Count() == Strings.Count()) {
+    position = -1;
+    for (int32_t i = 0; i < Values.Count(); ++i) {
+      if (static_cast<int32_t>(ValueWord(Values.At(i))) <= v) position = i;
+    }
+  }
+  if (position < GetRangeMin()) position = GetRangeMin();
+  if (position > GetRangeMax()) position = GetRangeMax();
+  RangedValue = static_cast<int32_t>(position);
+  return RangedValue != old;
+}
+
+bool CDisplayString::UpdateParameterValueFromRanged(int32_t index) {
+  int32_t word = RangedValue;
+  if (RangedValue >= 0 && RangedValue < Values.Count())
+    word = static_cast<int32_t>(ValueWord(Values.At(RangedValue)));
+  return ApplyParameterWord(index, word, true);
+}
+
+int CDisplayString::FormatDisplayValue(char* buffer, int size) {
+  if (RangedValue >= 0 && RangedValue < Strings.Count()) {
+    if (buffer == nullptr || size <= 0) return 0;
+    return Strings.At(RangedValue).Format(buffer, size);
+  }
+  return CDisplayValue::FormatDisplayValue(buffer, size);
+}

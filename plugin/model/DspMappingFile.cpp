@@ -1,0 +1,53 @@
+#include "plugin/model/DspMappingFile.h"
+
+#include <vector>
+
+#include "plugin/core/UuidRef.h"
+#include "plugin/core/Variant.h"
+#include "plugin/core/WordStream.h"
+#include "plugin/model/CParameter.h"
+#include "plugin/model/CPerformance.h"
+#include "plugin/model/SafeFileName.h"
+#include "plugin/model/StreamBounds.h"
+
+namespace DspMappingFile {
+
+bool BasePath(const Variant& performanceName, int32_t rate, std::string* out) {
+  if (!IsSafeFileName(performanceName)) return false;
+  char name[256];
+  const int length = performanceName.Format(name, sizeof name - 1);
+  name[length] = '\0';
+  *out = std::string(name) + "/" + name + std::to_string(rate);
+  return true;
+}
+
+int Apply(WordStream* stream, CPerformance* performance) {
+  int applied = 0;
+  for (;;) {
+    uint32_t head[5] = {};
+    if (stream->ReadWords(head, 5) < 5) break;
+    if (head[4] == kEndWord) break;
+    uint32_t count = 0;
+    if (stream->ReadWord(&count) != 1) break;
+    const uint32_t fit = WordsLeft(stream) / 2;
+    const uint32_t n = count < fit ? count : fit;
+
+    UuidRef key;
+    key.SetWords(head);
+    CUnresolvedParameter* found = performance->FindParameter(key);
+    CParameter* parameter = found != nullptr ? found->Resolved() : nullptr;
+    if (parameter == nullptr) {
+      SkipWordPairs(stream, n);
+    } else {
+      std::vector<uint32_t> links(size_t{n} * 2);
+      if (n > 0) stream->ReadWords(links.data(), n * 2);
+      parameter->DspLinks.SetLinks(n, links.data());
+      parameter->SendToDsp();
+      ++applied;
+    }
+    if (n < count) break;  // the file ended inside this record
+  }
+  return applied;
+}
+
+}  // namespace DspMappingFile
