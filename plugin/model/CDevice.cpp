@@ -13,18 +13,18 @@ CDevice::~CDevice() {
 
 CPersistent* CDevice::Create() { return new (std::nothrow) CDevice(); }
 
-int CDevice::Read(WordStream* stream) {
+int CDevice::Read(WordStream& stream) {
   ReadModuleBody(stream);
   uint32_t slot = 0;
-  stream->ReadWord(&slot);
+  stream.ReadWord(&slot);
   Slot = static_cast<int32_t>(slot);
   return 1;
 }
 
-void CDevice::Write(WordStream* stream) {
+void CDevice::Write(WordStream& stream) {
   WriteModuleBody(stream);
   uint32_t slot = static_cast<uint32_t>(Slot);
-  stream->WriteWord(&slot);
+  stream.WriteWord(&slot);
 }
 
 void CDevice::LoadDsp() {

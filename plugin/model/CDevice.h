@@ -9,8 +9,8 @@ class CDevice : public CModule {
   ~CDevice() override;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDevice"; }
   bool IsDevice() const override { return true; }
   void LoadDsp() override;

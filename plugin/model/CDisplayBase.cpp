@@ -19,19 +19,19 @@ bool IsDisplayType(uint32_t type) {
 
 }  // namespace
 
-int CDisplayBase::Read(WordStream* stream) {
+int CDisplayBase::Read(WordStream& stream) {
   CPersistent::Read(stream);
   uint32_t words[2] = {};
-  stream->ReadWords(words, 2);
+  stream.ReadWords(words, 2);
   Format = words[0];
   EncoderSteps = FloatFromBits(words[1]);
   return 1;
 }
 
-void CDisplayBase::Write(WordStream* stream) {
+void CDisplayBase::Write(WordStream& stream) {
   CPersistent::Write(stream);
   const uint32_t words[2] = {Format, FloatBits(EncoderSteps)};
-  stream->WriteWords(words, 2);
+  stream.WriteWords(words, 2);
 }
 
 void CDisplayBase::SetParameter(CParameter* parameter) {
@@ -64,7 +64,7 @@ int PutDisplayText(char* buffer, int size, const char* text) {
   return count;
 }
 
-CDisplayBase* ReadDisplayObject(WordStream* stream) {
+CDisplayBase* ReadDisplayObject(WordStream& stream) {
   CPersistent* object = ReadObject(stream, 0);
   if (object == nullptr) return nullptr;
   if (!IsDisplayType(object->GetObjectType())) {

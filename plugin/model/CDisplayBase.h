@@ -32,8 +32,8 @@ class CDisplayBase : public CPersistent {
   static constexpr uint32_t kSync = 1u << 27;
   static constexpr uint32_t kIsHex = 1u << 28;
 
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDisplayBase"; }
 
   virtual int32_t GetRangeMin() const { return 0; }
@@ -64,7 +64,7 @@ class CDisplayBase : public CPersistent {
 
 // Reads a parameter's stored display object. Only display value objects are
 // kept; another stored object is deleted and reported as a serialisation error.
-CDisplayBase* ReadDisplayObject(WordStream* stream);
+CDisplayBase* ReadDisplayObject(WordStream& stream);
 
 // Writes text into a display buffer: at most size characters, a terminator
 // when it fits. Answers the characters placed.

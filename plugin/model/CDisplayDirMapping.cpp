@@ -13,8 +13,8 @@ namespace {
 
 // First position in the array whose text equals the value ignoring case, or -1.
 int32_t FindIgnoringCase(const VariantArray& texts, const Variant& value) {
-  for (int32_t i = 0; i < texts.Count(); ++i) {
-    if (texts.At(i).EqualsIgnoringCase(value)) return i;
+  for (int32_t i = 0; i < texts.GetCount(); ++i) {
+    if (EqualTextIgnoringCase(*texts.GetAt(i), value)) return i;
   }
   return -1;
 }
@@ -28,23 +28,23 @@ CDisplayDirMapping::CDisplayDirMapping() {
 
 CPersistent* CDisplayDirMapping::Create() { return new (std::nothrow) CDisplayDirMapping(); }
 
-int CDisplayDirMapping::Read(WordStream* stream) {
+int CDisplayDirMapping::Read(WordStream& stream) {
   CDisplayValue::Read(stream);
   Path.Read(stream);
   ExtensionFilter.Read(stream);
-  stream->ReadWord(&SearchFlags);
+  stream.ReadWord(&SearchFlags);
   AdditionalStrings.SetSize(0);
   if ((SearchFlags & kAdditionalStrings) != 0) AdditionalStrings.Read(stream);
   return 1;
 }
 
-void CDisplayDirMapping::Write(WordStream* stream) {
+void CDisplayDirMapping::Write(WordStream& stream) {
   CDisplayValue::Write(stream);
   Path.Write(stream);
   ExtensionFilter.Write(stream);
   uint32_t flags = SearchFlags;
-  if (AdditionalStrings.Count() > 0) flags |= kAdditionalStrings;
-  stream->WriteWord(&flags);
+  if (AdditionalStrings.GetCount() > 0) flags |= kAdditionalStrings;
+  stream.WriteWord(&flags);
   if ((flags & kAdditionalStrings) != 0) AdditionalStrings.Write(stream);
 }
 
@@ -63,13 +63,13 @@ void CDisplayDirMapping::SetParameter(CParameter* parameter) {
   Rescan();
 }
 
-int32_t CDisplayDirMapping::ChoiceCount() const { return AdditionalStrings.Count() + Entries.Count(); }
+int32_t CDisplayDirMapping::ChoiceCount() const { return AdditionalStrings.GetCount() + Entries.GetCount(); }
 
 const Variant* CDisplayDirMapping::Choice(int32_t position) const {
   if (position < 0) return nullptr;
-  if (position < AdditionalStrings.Count()) return &AdditionalStrings.At(position);
-  position -= AdditionalStrings.Count();
-  if (position < Entries.Count()) return &Entries.At(position);
+  if (position < AdditionalStrings.GetCount()) return AdditionalStrings.GetAt(position);
+  position -= AdditionalStrings.GetCount();
+  if (position < Entries.GetCount()) return Entries.GetAt(position);
   return nullptr;
 }
 
@@ -83,7 +83,7 @@ bool CDisplayDirMapping::UpdateRangedValueFromParameter(int32_t) {
     int32_t position = FindIgnoringCase(AdditionalStrings, value);
     if (position < 0) {
       const int32_t entry = FindIgnoringCase(Entries, value);
-      position = entry < 0 ? -1 : AdditionalStrings.Count() + entry;
+      position = entry < 0 ? -1 : AdditionalStrings.GetCount() + entry;
     }
     RangedValue = position;
   } else {

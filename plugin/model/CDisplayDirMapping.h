@@ -1,5 +1,6 @@
 #pragma once
 #include "plugin/core/Variant.h"
+#include "plugin/core/VariantArray.h"
 #include "plugin/model/CDisplayValue.h"
 
 // A display that chooses a file or folder name of a mirror directory; the
@@ -14,8 +15,8 @@ class CDisplayDirMapping : public CDisplayValue {
   CDisplayDirMapping();
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDisplayDirMapping"; }
 
   bool Step(int32_t ticks, float speed, int32_t cursor) override;

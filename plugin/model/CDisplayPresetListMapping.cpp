@@ -13,25 +13,25 @@ using namespace ValueKinds;
 
 CPersistent* CDisplayPresetListMapping::Create() { return new (std::nothrow) CDisplayPresetListMapping(); }
 
-int CDisplayPresetListMapping::Read(WordStream* stream) {
+int CDisplayPresetListMapping::Read(WordStream& stream) {
   CDisplayBase::Read(stream);
   ModuleKey.Read(stream);
-  stream->ReadWord(&IndexWord);
+  stream.ReadWord(&IndexWord);
   DestinationParameterUUID.Read(stream);
   return 1;
 }
 
-void CDisplayPresetListMapping::Write(WordStream* stream) {
+void CDisplayPresetListMapping::Write(WordStream& stream) {
   CDisplayBase::Write(stream);
   ModuleKey.Write(stream);
-  stream->WriteWord(&IndexWord);
+  stream.WriteWord(&IndexWord);
   DestinationParameterUUID.Write(stream);
 }
 
 void CDisplayPresetListMapping::SetParameter(CParameter* parameter) {
   if (parameter != nullptr) {
     CModule* module = nullptr;
-    if (ModuleKey.IsZero()) {
+    if (IsZeroKey(ModuleKey)) {
       module = parameter->Owner;
     } else if (CPerformance* performance = parameter->OwnerPerformance()) {
       module = performance->ModuleByUUID(ModuleKey);

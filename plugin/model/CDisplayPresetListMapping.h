@@ -10,8 +10,8 @@ class CDisplayPresetListMapping : public CDisplayValue {
   static constexpr uint32_t kWholePreset = 0xFFFF;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDisplayPresetListMapping"; }
 
   bool Step(int32_t ticks, float speed, int32_t cursor) override;

@@ -9,14 +9,14 @@ using namespace ValueKinds;
 
 CPersistent* CDisplayString::Create() { return new (std::nothrow) CDisplayString(); }
 
-int CDisplayString::Read(WordStream* stream) {
+int CDisplayString::Read(WordStream& stream) {
   CDisplayValue::Read(stream);
   Strings.Read(stream);
   Values.Read(stream);
   return 1;
 }
 
-void CDisplayString::Write(WordStream* stream) {
+void CDisplayString::Write(WordStream& stream) {
   CDisplayValue::Write(stream);
   Strings.Write(stream);
   Values.Write(stream);
@@ -35,10 +35,10 @@ bool CDisplayString::UpdateRangedValueFromParameter(int32_t index) {
   if (!ParameterWord(index, &v)) return false;
   const int32_t old = RangedValue;
   int64_t position = v;
-  if (Values.Count() == Strings.Count()) {
+  if (Values.GetCount() == Strings.GetCount()) {
     position = -1;
-    for (int32_t i = 0; i < Values.Count(); ++i) {
-      if (static_cast<int32_t>(ValueWord(Values.At(i))) <= v) position = i;
+    for (int32_t i = 0; i < Values.GetCount(); ++i) {
+      if (static_cast<int32_t>(ValueWord((*Values.GetAt(i)))) <= v) position = i;
     }
   }
   if (position < GetRangeMin()) position = GetRangeMin();
@@ -49,15 +49,15 @@ bool CDisplayString::UpdateRangedValueFromParameter(int32_t index) {
 
 bool CDisplayString::UpdateParameterValueFromRanged(int32_t index) {
   int32_t word = RangedValue;
-  if (RangedValue >= 0 && RangedValue < Values.Count())
-    word = static_cast<int32_t>(ValueWord(Values.At(RangedValue)));
+  if (RangedValue >= 0 && RangedValue < Values.GetCount())
+    word = static_cast<int32_t>(ValueWord((*Values.GetAt(RangedValue))));
   return ApplyParameterWord(index, word, true);
 }
 
 int CDisplayString::FormatDisplayValue(char* buffer, int size) {
-  if (RangedValue >= 0 && RangedValue < Strings.Count()) {
+  if (RangedValue >= 0 && RangedValue < Strings.GetCount()) {
     if (buffer == nullptr || size <= 0) return 0;
-    return Strings.At(RangedValue).Format(buffer, size);
+    return (*Strings.GetAt(RangedValue)).Format(buffer, size);
   }
   return CDisplayValue::FormatDisplayValue(buffer, size);
 }

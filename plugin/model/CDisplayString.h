@@ -1,5 +1,6 @@
 #pragma once
 #include "plugin/core/Variant.h"
+#include "plugin/core/VariantArray.h"
 #include "plugin/model/CDisplayValue.h"
 
 // A display that names listed values: Values are ascending thresholds, and
@@ -9,8 +10,8 @@ class CDisplayString : public CDisplayValue {
   static constexpr uint32_t kObjectType = kDisplayStringType;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDisplayString"; }
 
   int FormatDisplayValue(char* buffer, int size) override;

@@ -38,16 +38,16 @@ double DisplayTaper(const CDisplayValue& display, float x, int inverse) {
   return TaperCurve(display.Taper(display.Intensity), x, inverse);
 }
 
-void CDisplayValue::ReadValueBody(WordStream* stream) {
+void CDisplayValue::ReadValueBody(WordStream& stream) {
   CDisplayBase::Read(stream);
   uint32_t words[3] = {};
-  stream->ReadWords(words, 3);
+  stream.ReadWords(words, 3);
   RangeMin = static_cast<int32_t>(words[0]);
   RangeMax = static_cast<int32_t>(words[1]);
   Intensity = FloatFromBits(words[2]);
 }
 
-int CDisplayValue::Read(WordStream* stream) {
+int CDisplayValue::Read(WordStream& stream) {
   ReadValueBody(stream);
   if (EncoderSteps <= 1.0f) {
     const float step =
@@ -57,11 +57,11 @@ int CDisplayValue::Read(WordStream* stream) {
   return 1;
 }
 
-void CDisplayValue::Write(WordStream* stream) {
+void CDisplayValue::Write(WordStream& stream) {
   CDisplayBase::Write(stream);
   const uint32_t words[3] = {static_cast<uint32_t>(RangeMin), static_cast<uint32_t>(RangeMax),
                              FloatBits(Intensity)};
-  stream->WriteWords(words, 3);
+  stream.WriteWords(words, 3);
 }
 
 double CDisplayValue::SymmetricPosition() const {

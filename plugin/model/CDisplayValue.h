@@ -7,8 +7,8 @@ class CDisplayValue : public CDisplayBase {
   static constexpr uint32_t kObjectType = kDisplayValueType;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoDisplayValue"; }
 
   int32_t GetRangeMin() const override { return RangeMin; }
@@ -31,7 +31,7 @@ class CDisplayValue : public CDisplayBase {
 
  protected:
   // Reads the body of CDisplayValue without the encoder step adjustment.
-  void ReadValueBody(WordStream* stream);
+  void ReadValueBody(WordStream& stream);
   // The parameter's value as a word: its integer, or the word at index of
   // an array value.
   bool ParameterWord(int32_t index, int32_t* word) const;

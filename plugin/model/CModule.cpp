@@ -5,21 +5,23 @@
 
 #include "plugin/core/CoreError.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/WordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/ModulePages.h"
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/model/PresetListLink.h"
+#include "plugin/core/ChunkList.h"
 #include "plugin/model/StreamBounds.h"
+#include "plugin/model/UuidKeys.h"
+#include "plugin/model/ValueKinds.h"
+
+using ValueKinds::AppendText;
 
 namespace {
 
 constexpr uint32_t kPageCollectionType = 35;
-
-bool SameUuid(const UuidRef& key, const uint8_t* uuid) {
-  return uuid != nullptr && std::memcmp(key.Uuid(), uuid, 16) == 0;
-}
 
 }  // namespace
 
@@ -82,14 +84,14 @@ void CModule::Clear() {
   Owner = nullptr;
 }
 
-int CModule::ReadModuleBody(WordStream* stream) {
+int CModule::ReadModuleBody(WordStream& stream) {
   Kind15Parameters.RemoveAll();
   DeleteContents();
   CPersistent::Read(stream);
   Info.Read(stream);
 
   uint32_t count = 0;
-  stream->ReadWord(&count);
+  stream.ReadWord(&count);
   for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
     CPersistent* object = ReadOwnedObject(stream, this);
     if (object == nullptr) continue;
@@ -102,49 +104,49 @@ int CModule::ReadModuleBody(WordStream* stream) {
   }
 
   count = 0;
-  stream->ReadWord(&count);
+  stream.ReadWord(&count);
   for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
     if (CPersistent* list = PresetListLink::ReadPresetList(stream, this)) PresetLists.Add(list);
   }
   return 1;
 }
 
-void CModule::WriteModuleBody(WordStream* stream) {
+void CModule::WriteModuleBody(WordStream& stream) {
   CPersistent::Write(stream);
   Info.Write(stream);
   uint32_t count = static_cast<uint32_t>(Parameters.GetCount());
-  stream->WriteWord(&count);
+  stream.WriteWord(&count);
   for (int32_t i = 0; i < Parameters.GetCount(); ++i) WriteObject(stream, ParameterAt(i));
   count = static_cast<uint32_t>(PresetLists.GetCount());
-  stream->WriteWord(&count);
+  stream.WriteWord(&count);
   for (int32_t i = 0; i < PresetLists.GetCount(); ++i) WriteObject(stream, PresetListAt(i));
 }
 
-int CModule::Read(WordStream* stream) { return ReadModuleBody(stream); }
+int CModule::Read(WordStream& stream) { return ReadModuleBody(stream); }
 
-void CModule::Write(WordStream* stream) { WriteModuleBody(stream); }
+void CModule::Write(WordStream& stream) { WriteModuleBody(stream); }
 
-int32_t CModule::ParameterIndexByUUID(const uint8_t* uuid) const {
+int32_t CModule::ParameterIndexByUUID(const uint32_t* uuid) const {
   for (int32_t i = 0; i < Parameters.GetCount(); ++i) {
     if (SameUuid(ParameterAt(i)->Key, uuid)) return i;
   }
   return -1;
 }
 
-CUnresolvedParameter* CModule::ParameterByUUID(const uint8_t* uuid) const {
+CUnresolvedParameter* CModule::ParameterByUUID(const uint32_t* uuid) const {
   const int32_t index = ParameterIndexByUUID(uuid);
   return index >= 0 ? ParameterAt(index) : nullptr;
 }
 
 CUnresolvedParameter* CModule::FindParameter(const UuidRef& key) {
-  const int32_t contextID = key.ContextID();
+  const int32_t contextID = KeyContextID(key);
   if (contextID != 0 && contextID != ContextID()) {
     return Owner != nullptr ? Owner->FindParameter(key) : nullptr;
   }
-  return ParameterByUUID(key.Uuid());
+  return ParameterByUUID(key.uuid);
 }
 
-CUnresolvedParameter* CModule::FindLinkParameter(const uint8_t* uuid) const {
+CUnresolvedParameter* CModule::FindLinkParameter(const uint32_t* uuid) const {
   if (CUnresolvedParameter* own = ParameterByUUID(uuid)) return own;
   if (ContextID() != 120 || Owner == nullptr) return nullptr;
   for (int32_t i = 0; i < Owner->ModuleCount(); ++i) {
@@ -209,7 +211,7 @@ void CModule::AttachToPerformance(CPerformance* performance) {
     const char suffix[2] = {static_cast<char>('0' + digit), '\0'};
     Info.DisplayName.Assign(Info.Name);
     if (!Info.DisplayName.IsString()) Info.DisplayName.SetCString("");
-    Info.DisplayName.AppendCString(suffix);
+    AppendText(Info.DisplayName, suffix);
   }
 }
 
@@ -269,7 +271,7 @@ bool CModule::SaveWithHeader(const char* path, uint32_t version) {
   if (!stream.IsOpen()) return false;
   const uint32_t header[2] = {FileMagic(), version};
   stream.WriteWords(header, 2);
-  WriteObject(&stream, this);
+  WriteObject(stream, this);
   stream.Close();
   return true;
 }

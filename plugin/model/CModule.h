@@ -6,6 +6,7 @@
 #include "plugin/core/UuidRef.h"
 #include "plugin/core/Variant.h"
 #include "plugin/model/CModuleInfo.h"
+#include "plugin/model/UuidKeys.h"
 
 class CParameter;
 class CPerformance;
@@ -24,8 +25,8 @@ class CModule : public CPersistent {
   ~CModule() override;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   bool IsModule() const override { return true; }
   const char* GetTempDispatchName() const override { return "PepKivoModule"; }
 
@@ -45,8 +46,8 @@ class CModule : public CPersistent {
 
   void Clear();
 
-  int32_t ContextID() const { return Info.Key.ContextID(); }
-  void SetContextID(int32_t contextID) { Info.Key.SetContextID(contextID); }
+  int32_t ContextID() const { return KeyContextID(Info.Key); }
+  void SetContextID(int32_t contextID) { Info.Key.contextId = static_cast<uint32_t>(contextID); }
   // The performance this module belongs to (a performance answers itself).
   CPerformance* OwnerPerformance() const { return Owner; }
 
@@ -54,9 +55,9 @@ class CModule : public CPersistent {
   CUnresolvedParameter* ParameterAt(int32_t index) const;
   // Appends a parameter that the module takes over (and owns from then on).
   void AddParameter(CUnresolvedParameter* parameter);
-  int32_t ParameterIndexByUUID(const uint8_t* uuid) const;
-  CUnresolvedParameter* ParameterByUUID(const uint8_t* uuid) const;
-  CUnresolvedParameter* FindLinkParameter(const uint8_t* uuid) const;
+  int32_t ParameterIndexByUUID(const uint32_t* uuid) const;
+  CUnresolvedParameter* ParameterByUUID(const uint32_t* uuid) const;
+  CUnresolvedParameter* FindLinkParameter(const uint32_t* uuid) const;
   CUnresolvedParameter* ParameterByType(uint32_t type, int32_t n) const;
   void DeleteParameter(CUnresolvedParameter* parameter);
 
@@ -90,8 +91,8 @@ class CModule : public CPersistent {
 
  protected:
   // Module body steps 1 to 4; a device adds its slot after them.
-  int ReadModuleBody(WordStream* stream);
-  void WriteModuleBody(WordStream* stream);
+  int ReadModuleBody(WordStream& stream);
+  void WriteModuleBody(WordStream& stream);
   void DeleteContents();
   // Writes magic, version and this module as a typed object.
   bool SaveWithHeader(const char* path, uint32_t version);

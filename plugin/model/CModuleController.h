@@ -20,7 +20,7 @@ class CModuleController {
 
   virtual int InvokeCallback(CParameter* parameter, ControllerHandler handler);
   // Null when the performance is not to attach this controller by module UUID.
-  virtual const uint8_t* GetModuleUUID() const { return nullptr; }
+  virtual const uint32_t* GetModuleUUID() const { return nullptr; }
   // The base is only ever reached for controllers without a module UUID, whose
   // results nobody reads.
   virtual int Attach(CModule*) { return 0; }

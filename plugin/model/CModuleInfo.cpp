@@ -4,6 +4,9 @@
 
 #include "plugin/core/WordStream.h"
 #include "plugin/model/SafeFileName.h"
+#include "plugin/model/ValueKinds.h"
+
+using ValueKinds::AppendText;
 
 CModuleInfo::CModuleInfo() {
   Name.SetCString("");
@@ -12,25 +15,25 @@ CModuleInfo::CModuleInfo() {
 
 CPersistent* CModuleInfo::Create() { return new (std::nothrow) CModuleInfo(); }
 
-void CModuleInfo::WriteFields(WordStream* stream) {
+void CModuleInfo::WriteFields(WordStream& stream) {
   Name.Write(stream);
   Key.Write(stream);
-  stream->WriteWord(&Type);
+  stream.WriteWord(&Type);
 }
 
-void CModuleInfo::ReadFields(WordStream* stream) {
+void CModuleInfo::ReadFields(WordStream& stream) {
   Name.Read(stream);
   Key.Read(stream);
-  stream->ReadWord(&Type);
+  stream.ReadWord(&Type);
 }
 
-int CModuleInfo::Read(WordStream* stream) {
+int CModuleInfo::Read(WordStream& stream) {
   CPersistent::Read(stream);
   ReadFields(stream);
   return 1;
 }
 
-void CModuleInfo::Write(WordStream* stream) {
+void CModuleInfo::Write(WordStream& stream) {
   CPersistent::Write(stream);
   WriteFields(stream);
 }
@@ -51,13 +54,13 @@ bool CModuleInfo::BuildFilePath(Variant& out, const char* extension, const Varia
   if (!out.IsString()) out.SetCString("");
   const uint32_t category = Category();
   if (category >= 1 && category <= 6) {
-    out.AppendCString(CategoryFolder());
-    if (out.GetLength() > 0) out.AppendCString("/");
+    AppendText(out, CategoryFolder());
+    if (out.GetLength() > 0) AppendText(out, "/");
   }
   out.Concat(Name);
-  out.AppendCString("/");
+  AppendText(out, "/");
   out.Concat(file);
-  out.AppendCString(".");
-  out.AppendCString(extension);
+  AppendText(out, ".");
+  AppendText(out, extension);
   return true;
 }

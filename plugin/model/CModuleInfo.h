@@ -17,12 +17,12 @@ class CModuleInfo : public CPersistent {
   CModuleInfo();
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoModuleInfo"; }
 
-  void WriteFields(WordStream* stream);
-  void ReadFields(WordStream* stream);
+  void WriteFields(WordStream& stream);
+  void ReadFields(WordStream& stream);
 
   uint32_t Category() const { return Type & kCategoryMask; }
   // The folder of the category ("" for categories without one).

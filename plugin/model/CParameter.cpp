@@ -2,16 +2,19 @@
 
 #include <new>
 
+#include "platform/base/PepDispatch.h"
+#include "platform/base/ROCParam.h"
 #include "plugin/core/CoreError.h"
+#include "plugin/core/Instrument.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/WordString.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CDisplayBase.h"
 #include "plugin/model/CModule.h"
 #include "plugin/model/CPerformance.h"
-#include "plugin/model/CallbackInstrument.h"
 #include "plugin/model/ParameterChangeQueue.h"
 #include "plugin/model/PerformanceDisplay.h"
+#include "plugin/core/ChunkList.h"
 #include "plugin/model/StreamBounds.h"
 #include "plugin/model/ValueKinds.h"
 
@@ -25,14 +28,14 @@ constexpr float kUnit2DspFactor = 0.91875f;
 
 // Copies a stored name into a fixed word-packed field; a value that is not a
 // string leaves the field empty, a longer text is cut.
-void ReadNameField(WordStream* stream, uint32_t* field, int chars) {
+void ReadNameField(WordStream& stream, uint32_t* field, int chars) {
   Variant text;
   text.Read(stream);
   for (int i = 0; i < chars / 4; ++i) field[i] = 0;
-  if (IsString(text)) WordStrCopy(field, text.StringWords(), 0, chars);
+  if (IsString(text)) WordStrCopy(field, text.GetPayload(), 0, chars);
 }
 
-void WriteNameField(WordStream* stream, const uint32_t* field, int chars) {
+void WriteNameField(WordStream& stream, const uint32_t* field, int chars) {
   Variant text;
   text.SetString(field, chars);
   text.Write(stream);
@@ -79,21 +82,22 @@ void CParameter::SetDisplayObject(CDisplayBase* display) {
   DisplayObject = display;
 }
 
-int CParameter::Read(WordStream* stream) {
+int CParameter::Read(WordStream& stream) {
   CUnresolvedParameter::Read(stream);
-  uint32_t words[6] = {};
-  stream->ReadWords(words, 6);
+  uint32_t words[5] = {};
+  stream.ReadWords(words, 5);
   Flags = words[0];
   RangeMin = static_cast<int32_t>(words[1]);
   RangeMax = static_cast<int32_t>(words[2]);
   Intensity = FloatFromBits(words[3]);
   MIDIController = words[4];
-  MIDIController2 = words[5];
   // A controller word with bit 31 set announces words that this reader passes over.
   if ((MIDIController & 0x80000000u) != 0) SkipWords(stream, MIDIController & 0x7FFFFFFFu);
+  MIDIController2 = 0;
+  stream.ReadWord(&MIDIController2);
   // Stored links are dropped: a performance's links come from its DSP mapping file.
   uint32_t linkCount = 0;
-  if (stream->ReadWord(&linkCount) == 1) SkipWordPairs(stream, linkCount);
+  if (stream.ReadWord(&linkCount) == 1) SkipWordPairs(stream, linkCount);
   ReadNameField(stream, Name, kNameChars);
   ReadNameField(stream, ShortName, kShortNameChars);
   SetDisplayObject(nullptr);
@@ -101,11 +105,11 @@ int CParameter::Read(WordStream* stream) {
   return 1;
 }
 
-void CParameter::Write(WordStream* stream) {
+void CParameter::Write(WordStream& stream) {
   CUnresolvedParameter::Write(stream);
   const uint32_t words[6] = {Flags, static_cast<uint32_t>(RangeMin), static_cast<uint32_t>(RangeMax),
                              FloatBits(Intensity), MIDIController, MIDIController2};
-  stream->WriteWords(words, 6);
+  stream.WriteWords(words, 6);
   DspLinks.Write(stream);
   WriteNameField(stream, Name, kNameChars);
   WriteNameField(stream, ShortName, kShortNameChars);
@@ -188,7 +192,14 @@ void CParameter::SendToDsp() {
 
 void CParameter::NotifyScript() {
   if ((Flags & kDisableSend2PC) != 0) return;
-  CallbackInstrument::CallSetParameter(this, Owner);
+  CInstrument* instrument = CInstrument::CallbackInstrument();
+  if (instrument == nullptr) return;
+  PepDispatch* script = Dispatcher(instrument);
+  if (script == nullptr) return;
+  ROCParams args;
+  args.AddTail(newROCParam(static_cast<RIOObject*>(this)));
+  args.AddTail(newROCParam(static_cast<RIOObject*>(Owner)));
+  PepCallVirtualMethodVoidIfExists(script, "CBSetParameter", &args);
 }
 
 void CParameter::SendToMidi() {
@@ -245,8 +256,8 @@ void CParameter::SetFromMidi(int32_t value, bool fourteenBit) {
 }
 
 bool CParameter::HasLinkKind15() const {
-  for (uint32_t i = 0; i < DspLinks.Count(); ++i) {
-    if (DspLinks.Link(i).kind == 15) return true;
+  for (uint32_t i = 0; i < DspLinks.GetCount(); ++i) {
+    if (DspLinks.GetLinks()[i].dsp == 15) return true;
   }
   return false;
 }

@@ -39,8 +39,8 @@ class CParameter : public CUnresolvedParameter {
   ~CParameter() override;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoParameter"; }
 
   CParameter* Resolved() override { return this; }

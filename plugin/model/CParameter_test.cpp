@@ -34,7 +34,7 @@ TEST(CParameter, StartsWithTheDocumentedValues) {
   EXPECT_EQ(p.Intensity, 100.0f);
   EXPECT_EQ(p.MIDIController, 0u);
   EXPECT_EQ(p.MIDIController2, 0u);
-  EXPECT_EQ(p.DspLinks.Count(), 0u);
+  EXPECT_EQ(p.DspLinks.GetCount(), 0u);
   EXPECT_EQ(p.Name[0], 0u);
   EXPECT_EQ(p.ShortName[0], 0u);
   EXPECT_EQ(p.DisplayObject, nullptr);

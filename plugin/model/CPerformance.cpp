@@ -3,7 +3,8 @@
 #include <new>
 
 #include "plugin/core/CoreError.h"
-#include "plugin/core/DeviceFiles.h"
+#include "plugin/core/DeviceFileOpen.h"
+#include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/Settings.h"
 #include "plugin/midi/CMidiEngine.h"
@@ -14,7 +15,9 @@
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/model/PresetListLink.h"
 #include "plugin/model/SafeFileName.h"
+#include "plugin/core/ChunkList.h"
 #include "plugin/model/StreamBounds.h"
+#include "plugin/model/UuidKeys.h"
 #include "plugin/model/ValueKinds.h"
 #include "platform/hvwindows/Uuid.h"
 
@@ -50,9 +53,11 @@ CModule* AsModule(CPersistent* object) {
 }
 
 UuidRef KeyOf(const char* uuidText, int32_t contextID) {
+  hvUuid uuid{};
+  hvStringToUuid(uuidText, uuid);
   UuidRef key;
-  hvStringToUuid(uuidText, key.Uuid());
-  key.SetContextID(contextID);
+  key.SetUuid(uuid);
+  key.contextId = static_cast<uint32_t>(contextID);
   return key;
 }
 
@@ -147,7 +152,7 @@ CModule* CPerformance::ModuleByContextID(int32_t contextID) {
 }
 
 CModule* CPerformance::ModuleByUUID(const UuidRef& key) {
-  if (key.ContextID() == 0) return this;
+  if (KeyContextID(key) == 0) return this;
   for (int32_t i = 0; i < Modules.GetCount(); ++i) {
     CModule* module = ModuleAt(i);
     if (module->Info.Key == key) return module;
@@ -156,9 +161,9 @@ CModule* CPerformance::ModuleByUUID(const UuidRef& key) {
 }
 
 CUnresolvedParameter* CPerformance::FindParameter(const UuidRef& key) {
-  if (key.ContextID() == 0) return ParameterByUUID(key.Uuid());
-  CModule* module = ModuleByContextID(key.ContextID());
-  return module != nullptr ? module->ParameterByUUID(key.Uuid()) : nullptr;
+  if (KeyContextID(key) == 0) return ParameterByUUID(key.uuid);
+  CModule* module = ModuleByContextID(KeyContextID(key));
+  return module != nullptr ? module->ParameterByUUID(key.uuid) : nullptr;
 }
 
 CParameter* CPerformance::OwnParameter(const char* uuidText, int32_t contextID) {
@@ -167,11 +172,11 @@ CParameter* CPerformance::OwnParameter(const char* uuidText, int32_t contextID) 
 }
 
 CModule* CPerformance::LoadModuleFile(const char* path) {
-  FileWordStream* stream = OpenDeviceFile(path, "rb");
+  FileWordStream& stream = OpenDeviceFile(path, "rb");
   if (stream == nullptr) return nullptr;
   uint32_t header[2] = {};
   CModule* module = nullptr;
-  if (stream->ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'M', 'L') &&
+  if (stream.ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'M', 'L') &&
       IsVersionAccepted(header[1], CModule::kFileVersion)) {
     module = AsModule(ReadObject(stream, 0));
     if (module != nullptr) {
@@ -179,8 +184,8 @@ CModule* CPerformance::LoadModuleFile(const char* path) {
       module->AttachToPerformance(this);
     }
   }
-  stream->Close();
-  delete stream;
+  stream.Close();
+  delete file;
   return module;
 }
 
@@ -219,8 +224,8 @@ CModuleController* CPerformance::FindController(CModule* module) const {
   if (module == nullptr) return nullptr;
   for (int32_t i = 0; i < Controllers.GetCount(); ++i) {
     auto* controller = static_cast<CModuleController*>(Controllers.GetAt(i));
-    const uint8_t* uuid = controller->GetModuleUUID();
-    if (uuid != nullptr && module->Info.Key.HasUuid(uuid)) return controller;
+    const uint32_t* uuid = controller->GetModuleUUID();
+    if (uuid != nullptr && SameUuid(module->Info.Key, uuid)) return controller;
   }
   return nullptr;
 }
@@ -253,12 +258,12 @@ uint32_t CPerformance::FileMagic() const { return MagicWord('K', 'P', 'F'); }
 
 bool CPerformance::SaveToFile(const char* path) { return SaveWithHeader(path, kFileVersion); }
 
-void CPerformance::Write(WordStream* stream) {
+void CPerformance::Write(WordStream& stream) {
   WriteModuleBody(stream);
   uint32_t word = 0;
-  stream->WriteWord(&word);
+  stream.WriteWord(&word);
   word = static_cast<uint32_t>(Modules.GetCount());
-  stream->WriteWord(&word);
+  stream.WriteWord(&word);
   for (int32_t i = 0; i < Modules.GetCount(); ++i) {
     CModule* module = ModuleAt(i);
     module->Info.Write(stream);
@@ -267,13 +272,13 @@ void CPerformance::Write(WordStream* stream) {
   WriteObject(stream, Display);
 }
 
-int CPerformance::Read(WordStream* stream) { return ReadBody(stream, false); }
+int CPerformance::Read(WordStream& stream) { return ReadBody(stream, false); }
 
-void CPerformance::ReadModules(WordStream* stream) {
+void CPerformance::ReadModules(WordStream& stream) {
   uint32_t reserved = 0;
   uint32_t count = 0;
-  stream->ReadWord(&reserved);
-  stream->ReadWord(&count);
+  stream.ReadWord(&reserved);
+  stream.ReadWord(&count);
   for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
     CModuleInfo info;
     info.Read(stream);
@@ -290,13 +295,13 @@ void CPerformance::ReadModules(WordStream* stream) {
     const int length = path.Format(text, sizeof text - 1);
     text[length] = '\0';
     if (CModule* module = LoadModuleFile(text)) {
-      module->SetContextID(info.Key.ContextID());
+      module->SetContextID(KeyContextID(info.Key));
       module->LoadFiles();
     }
   }
 }
 
-void CPerformance::ReadDisplay(WordStream* stream, uint32_t version) {
+void CPerformance::ReadDisplay(WordStream& stream, uint32_t version) {
   SetDisplay(nullptr);
   CPersistent* display = nullptr;
   if (version > kFirstFileVersion) {
@@ -317,7 +322,7 @@ void CPerformance::ReadDisplay(WordStream* stream, uint32_t version) {
   Display = display;
 }
 
-int CPerformance::ReadBody(WordStream* stream, bool wakeUp) {
+int CPerformance::ReadBody(WordStream& stream, bool wakeUp) {
   PerformanceDisplay* held = MenuDisplay();
   if (held != nullptr) held->BeginUpdate();
 
@@ -325,7 +330,7 @@ int CPerformance::ReadBody(WordStream* stream, bool wakeUp) {
   ReadModules(stream);
 
   const bool wasHeld = held != nullptr;
-  ReadDisplay(stream, stream->GetVersion());
+  ReadDisplay(stream, stream.GetVersion());
   held = MenuDisplay();
   if (held != nullptr && wasHeld) held->BeginUpdate();
   if (!wasHeld) held = nullptr;
@@ -353,21 +358,21 @@ int CPerformance::ReadBody(WordStream* stream, bool wakeUp) {
 }
 
 CPerformance* CPerformance::LoadFile(const char* path, bool wakeUp) {
-  FileWordStream* stream = OpenDeviceFile(path, "rb");
+  FileWordStream& stream = OpenDeviceFile(path, "rb");
   if (stream == nullptr) return nullptr;
   uint32_t header[2] = {};
   CPerformance* performance = nullptr;
-  if (stream->ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'P', 'F') &&
+  if (stream.ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'P', 'F') &&
       IsVersionAccepted(header[1], kFileVersion)) {
     CPersistent* object = CreateObjectFromStream(stream, kObjectType);
     if (object != nullptr) {
       performance = static_cast<CPerformance*>(object);
-      stream->SetVersion(header[1]);
+      stream.SetVersion(header[1]);
       performance->ReadBody(stream, wakeUp);
     }
   }
-  stream->Close();
-  delete stream;
+  stream.Close();
+  delete file;
   return performance;
 }
 
@@ -450,7 +455,7 @@ bool CPerformance::LoadDSPDump() {
   delete image;
 
   if (FileWordStream* mapping = OpenDeviceFile((base + ".sz").c_str(), "rb")) {
-    DspMappingFile::Apply(mapping, this);
+    DspMappingFile::Apply(*mapping, this);
     mapping->Close();
     delete mapping;
   }

@@ -27,8 +27,8 @@ class CPerformance : public CModule {
   ~CPerformance() override;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   const char* GetTempDispatchName() const override { return "PepKivoPerformance"; }
   CUnresolvedParameter* FindParameter(const UuidRef& key) override;
   void AttachToPerformance(CPerformance* performance) override;
@@ -41,7 +41,7 @@ class CPerformance : public CModule {
   // Reads a performance file; null when it cannot be read.
   static CPerformance* LoadFile(const char* path, bool wakeUp);
   // Reads the body with or without the wake-up step.
-  int ReadBody(WordStream* stream, bool wakeUp);
+  int ReadBody(WordStream& stream, bool wakeUp);
 
   int32_t ModuleCount() const { return Modules.GetCount(); }
   CModule* ModuleAt(int32_t index) const;
@@ -86,6 +86,6 @@ class CPerformance : public CModule {
   void SetSlotTable(DspSlotTable* table);
   // The performance's own parameter with a well-known UUID, or null.
   CParameter* OwnParameter(const char* uuidText, int32_t contextID);
-  void ReadModules(WordStream* stream);
-  void ReadDisplay(WordStream* stream, uint32_t version);
+  void ReadModules(WordStream& stream);
+  void ReadDisplay(WordStream& stream, uint32_t version);
 };

@@ -10,7 +10,7 @@ CUnresolvedParameter::~CUnresolvedParameter() = default;
 
 CPersistent* CUnresolvedParameter::Create() { return new (std::nothrow) CUnresolvedParameter(); }
 
-int CUnresolvedParameter::Read(WordStream* stream) {
+int CUnresolvedParameter::Read(WordStream& stream) {
   CPersistent::Read(stream);
   Key.Read(stream);
   Value.Read(stream);
@@ -20,7 +20,7 @@ int CUnresolvedParameter::Read(WordStream* stream) {
   return 1;
 }
 
-void CUnresolvedParameter::Write(WordStream* stream) {
+void CUnresolvedParameter::Write(WordStream& stream) {
   CPersistent::Write(stream);
   Key.Write(stream);
   Value.Write(stream);

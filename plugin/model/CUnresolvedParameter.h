@@ -18,8 +18,8 @@ class CUnresolvedParameter : public CPersistent {
   ~CUnresolvedParameter() override;
 
   uint32_t GetObjectType() const override { return kObjectType; }
-  int Read(WordStream* stream) override;
-  void Write(WordStream* stream) override;
+  int Read(WordStream& stream) override;
+  void Write(WordStream& stream) override;
   // Keeps only modules as owner.
   void SetOwner(CPersistent* owner) override;
   const char* GetTempDispatchName() const override { return "PepUnresolvedKivoParameter"; }

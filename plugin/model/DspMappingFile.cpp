@@ -8,7 +8,9 @@
 #include "plugin/model/CParameter.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/SafeFileName.h"
+#include "plugin/core/ChunkList.h"
 #include "plugin/model/StreamBounds.h"
+#include "plugin/model/UuidKeys.h"
 
 namespace DspMappingFile {
 
@@ -21,26 +23,25 @@ bool BasePath(const Variant& performanceName, int32_t rate, std::string* out) {
   return true;
 }
 
-int Apply(WordStream* stream, CPerformance* performance) {
+int Apply(WordStream& stream, CPerformance* performance) {
   int applied = 0;
   for (;;) {
     uint32_t head[5] = {};
-    if (stream->ReadWords(head, 5) < 5) break;
+    if (stream.ReadWords(head, 5) < 5) break;
     if (head[4] == kEndWord) break;
     uint32_t count = 0;
-    if (stream->ReadWord(&count) != 1) break;
+    if (stream.ReadWord(&count) != 1) break;
     const uint32_t fit = WordsLeft(stream) / 2;
     const uint32_t n = count < fit ? count : fit;
 
-    UuidRef key;
-    key.SetWords(head);
+    const UuidRef key = MakeKey(head, static_cast<int32_t>(head[4]));
     CUnresolvedParameter* found = performance->FindParameter(key);
     CParameter* parameter = found != nullptr ? found->Resolved() : nullptr;
     if (parameter == nullptr) {
       SkipWordPairs(stream, n);
     } else {
       std::vector<uint32_t> links(size_t{n} * 2);
-      if (n > 0) stream->ReadWords(links.data(), n * 2);
+      if (n > 0) stream.ReadWords(links.data(), n * 2);
       parameter->DspLinks.SetLinks(n, links.data());
       parameter->SendToDsp();
       ++applied;

@@ -23,6 +23,6 @@ bool BasePath(const Variant& performanceName, int32_t rate, std::string* out);
 // unknown key are passed over. Stops at the end record or at the end of the
 // stream; a link count never reaches beyond the words left. Answers the
 // number of records applied.
-int Apply(WordStream* stream, CPerformance* performance);
+int Apply(WordStream& stream, CPerformance* performance);
 
 }  // namespace DspMappingFile

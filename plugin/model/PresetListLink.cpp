@@ -7,7 +7,7 @@ namespace PresetListLink {
 
 CPersistent* NewPresetList(CModule*) { return CreateObjectByType(kPresetListType); }
 
-CPersistent* ReadPresetList(WordStream* stream, CModule* owner) {
+CPersistent* ReadPresetList(WordStream& stream, CModule* owner) {
   CPersistent* object = ReadOwnedObject(stream, owner);
   if (object != nullptr && object->GetObjectType() != kPresetListType) {
     object->Delete();

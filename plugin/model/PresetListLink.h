@@ -20,7 +20,7 @@ constexpr uint32_t kPresetListType = 22;
 // A new preset list owned by the module, or null.
 CPersistent* NewPresetList(CModule* owner);
 // A stored preset list; any other stored object is deleted and reported.
-CPersistent* ReadPresetList(WordStream* stream, CModule* owner);
+CPersistent* ReadPresetList(WordStream& stream, CModule* owner);
 void DeletePresetList(CPersistent* list);
 // The list's name, for its preset file path.
 void Name(CPersistent* list, Variant& out);

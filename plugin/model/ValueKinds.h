@@ -24,6 +24,10 @@ uint32_t PayloadWords(const Variant& v);
 bool WordAt(const Variant& v, int32_t index, uint32_t* word);
 bool SetWordAt(Variant& v, int32_t index, uint32_t word);
 void SetInteger(Variant& v, int32_t value);
+// Appends a byte string to a string value.
+void AppendText(Variant& v, const char* text);
+// Both strings, equal ignoring ASCII case.
+bool EqualTextIgnoringCase(const Variant& a, const Variant& b);
 
 // Saturating conversion: values at or beyond the 32-bit range give its ends,
 // a value that is not a number gives 0.
