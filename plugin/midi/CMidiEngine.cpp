@@ -63,7 +63,8 @@ void CMidiEngine::ControllerOut(CParameter*, float) {}
 
 void CMidiEngine::DispatchMidiEvent(uint32_t, int) {}
 
-void CMidiEngine::PlayMidiFile(const Variant&, int32_t, uint8_t flags) {
+void CMidiEngine::PlayMidiFile(const Variant& path, int32_t, uint8_t flags) {
+  filePath_.Assign(path);
   fileFlags_ = flags;
   playing = 1;
 }

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "plugin/core/Variant.h"
 #include "plugin/model/CModuleController.h"
 
 class CModule;
 class CPerformance;
 class CParameter;
-class Variant;
 
 // The one global MIDI engine. The data model and the menus reach it only
 // through the operations below; none of them answers anything that a caller
@@ -33,6 +33,9 @@ class CMidiEngine : public CModuleController {
   virtual void AllNotesOff(int32_t part, int32_t soundOff, uint32_t unused);
 
   CModule* MidiModule() const { return midiModule_; }
+  // The MIDI file that PlayMidiFile was given last, and its flag byte.
+  const Variant& MidiFilePath() const { return filePath_; }
+  uint8_t MidiFileFlags() const { return fileFlags_; }
   int32_t BusyCounter(int index) const;
   void SetControllerOutputEnabled(bool on) { controllerOutput_ = on; }
 
@@ -58,5 +61,6 @@ class CMidiEngine : public CModuleController {
 
   CModule* midiModule_ = nullptr;
   bool controllerOutput_ = true;
+  Variant filePath_;
   uint8_t fileFlags_ = 0;
 };

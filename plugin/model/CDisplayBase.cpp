@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/core/CoreError.h"
+#include "plugin/core/WordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/StreamBounds.h"

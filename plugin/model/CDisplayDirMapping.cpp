@@ -50,7 +50,8 @@ void CDisplayDirMapping::Write(WordStream& stream) {
 
 void CDisplayDirMapping::Rescan() {
   Entries.SetSize(0);
-  DirectoryScan scan(Path, ExtensionFilter, SearchFlags & (kFileSearch | kFolderSearch));
+  DirectoryScan scan(wxString::FromUTF8(Path.GetCString()), wxString::FromUTF8(ExtensionFilter.GetCString()),
+                     SearchFlags & (kFileSearch | kFolderSearch));
   while (const char* name = scan.Next()) {
     Variant entry;
     entry.SetCString(name);

@@ -7,6 +7,7 @@
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/WordStream.h"
 #include "plugin/core/ObjectStream.h"
+#include "plugin/core/ObjectTypeTable.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/ModulePages.h"
@@ -92,7 +93,7 @@ int CModule::ReadModuleBody(WordStream& stream) {
 
   uint32_t count = 0;
   stream.ReadWord(&count);
-  for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
+  for (uint32_t i = 0; i < count && static_cast<uint32_t>(stream.GetWordsLeft()) > 0; ++i) {
     CPersistent* object = ReadOwnedObject(stream, this);
     if (object == nullptr) continue;
     if (!IsParameterType(object->GetObjectType())) {
@@ -105,7 +106,7 @@ int CModule::ReadModuleBody(WordStream& stream) {
 
   count = 0;
   stream.ReadWord(&count);
-  for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
+  for (uint32_t i = 0; i < count && static_cast<uint32_t>(stream.GetWordsLeft()) > 0; ++i) {
     if (CPersistent* list = PresetListLink::ReadPresetList(stream, this)) PresetLists.Add(list);
   }
   return 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/hvwindows/DebugOutput.h"
+#include "plugin/core/WordString.h"
 #include "plugin/core/ObjectTypeTable.h"
 #include "plugin/model/CDevice.h"
 #include "plugin/model/CParameter.h"
@@ -37,10 +38,6 @@ UuidRef Key(const Words& uuid, int32_t contextID) { return MakeKey(uuid.data(), 
 
 class ModuleFiles : public ModelFileFixture {
  protected:
-  void SetUp() override {
-    ModelFileFixture::SetUp();
-    RegisterModelObjectTypes();
-  }
   RecordingMidiEngine engine_;
   CPerformance performance_;
 };

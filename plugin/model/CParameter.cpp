@@ -2,16 +2,15 @@
 
 #include <new>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ROCParam.h"
 #include "plugin/core/CoreError.h"
-#include "plugin/core/Instrument.h"
 #include "plugin/core/ObjectStream.h"
+#include "plugin/core/WordStream.h"
 #include "plugin/core/WordString.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CDisplayBase.h"
 #include "plugin/model/CModule.h"
 #include "plugin/model/CPerformance.h"
+#include "plugin/model/CallbackInstrument.h"
 #include "plugin/model/ParameterChangeQueue.h"
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/core/ChunkList.h"
@@ -192,14 +191,7 @@ void CParameter::SendToDsp() {
 
 void CParameter::NotifyScript() {
   if ((Flags & kDisableSend2PC) != 0) return;
-  CInstrument* instrument = CInstrument::CallbackInstrument();
-  if (instrument == nullptr) return;
-  PepDispatch* script = Dispatcher(instrument);
-  if (script == nullptr) return;
-  ROCParams args;
-  args.AddTail(newROCParam(static_cast<RIOObject*>(this)));
-  args.AddTail(newROCParam(static_cast<RIOObject*>(Owner)));
-  PepCallVirtualMethodVoidIfExists(script, "CBSetParameter", &args);
+  CallbackInstrument::CallSetParameter(this, Owner);
 }
 
 void CParameter::SendToMidi() {

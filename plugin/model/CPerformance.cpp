@@ -279,7 +279,7 @@ void CPerformance::ReadModules(WordStream& stream) {
   uint32_t count = 0;
   stream.ReadWord(&reserved);
   stream.ReadWord(&count);
-  for (uint32_t i = 0; i < count && WordsLeft(stream) > 0; ++i) {
+  for (uint32_t i = 0; i < count && static_cast<uint32_t>(stream.GetWordsLeft()) > 0; ++i) {
     CModuleInfo info;
     info.Read(stream);
     if ((info.Type & CModuleInfo::kPersistent) != 0) {

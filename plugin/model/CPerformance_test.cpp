@@ -154,7 +154,9 @@ TEST_F(PerformanceFiles, ModuleNamesThatLeaveTheirFolderAreNotOpened) {
 
 TEST_F(PerformanceFiles, StoredDisplayOfAnotherTypeIsDropped) {
   DebugOutputCapture debug;
-  PutWords("IF/P.KPF", PerformanceFile(0x01010000, {}, {0}, InfoBody("x", kUuidA, 0, 0).size() ? Words{34} << InfoBody("x", kUuidA, 0, 0) : Words{}));
+  Words display{34};
+  display << InfoBody("x", kUuidA, 0, 0);
+  PutWords("IF/P.KPF", PerformanceFile(0x01010000, {}, {0}, display));
   CPerformance* performance = CPerformance::LoadFile("P.KPF", false);
   ASSERT_NE(performance, nullptr);
   EXPECT_EQ(performance->Display, nullptr);
@@ -271,7 +273,7 @@ TEST_F(DspDump, ModulesLoseTheirLinksAndTheOwnParametersKeepThem) {
   Put("IF/Demo/Demo44100.KDP", "image");
   CPerformance* performance = Load({ShortInt(44100)});
   ASSERT_NE(performance, nullptr);
-  const uint32_t link[2] = {1, 2};
+  const DspLink link[1] = {{1, 2}};
   OwnA(performance)->DspLinks.SetLinks(1, link);
   RateB(performance)->DspLinks.SetLinks(1, link);
   EXPECT_TRUE(performance->LoadDSPDump());  // no mapping file

@@ -31,7 +31,7 @@ int Apply(WordStream& stream, CPerformance* performance) {
     if (head[4] == kEndWord) break;
     uint32_t count = 0;
     if (stream.ReadWord(&count) != 1) break;
-    const uint32_t fit = WordsLeft(stream) / 2;
+    const uint32_t fit = static_cast<uint32_t>(stream.GetWordsLeft()) / 2;
     const uint32_t n = count < fit ? count : fit;
 
     const UuidRef key = MakeKey(head, static_cast<int32_t>(head[4]));
@@ -40,8 +40,11 @@ int Apply(WordStream& stream, CPerformance* performance) {
     if (parameter == nullptr) {
       SkipWordPairs(stream, n);
     } else {
-      std::vector<uint32_t> links(size_t{n} * 2);
-      if (n > 0) stream.ReadWords(links.data(), n * 2);
+      std::vector<DspLink> links(n);
+      for (DspLink& link : links) {
+        stream.ReadWord(&link.dsp);
+        stream.ReadWord(&link.address);
+      }
       parameter->DspLinks.SetLinks(n, links.data());
       parameter->SendToDsp();
       ++applied;

@@ -1,11 +1,18 @@
 #include "plugin/model/PresetListLink.h"
 
+#include "plugin/core/CPersistent.h"
 #include "plugin/core/CoreError.h"
+#include "plugin/model/CModule.h"
 #include "plugin/core/ObjectStream.h"
+#include "plugin/core/ObjectTypeTable.h"
 
 namespace PresetListLink {
 
-CPersistent* NewPresetList(CModule*) { return CreateObjectByType(kPresetListType); }
+CPersistent* NewPresetList(CModule* owner) {
+  CPersistent* list = CreateObjectByType(kPresetListType);
+  if (list != nullptr) list->SetOwner(owner);
+  return list;
+}
 
 CPersistent* ReadPresetList(WordStream& stream, CModule* owner) {
   CPersistent* object = ReadOwnedObject(stream, owner);

@@ -6,7 +6,7 @@
 #include "plugin/core/WordStream.h"
 
 void SkipWordPairs(WordStream& stream, uint32_t count) {
-  const uint32_t left = WordsLeft(stream);
+  const uint32_t left = static_cast<uint32_t>(stream.GetWordsLeft());
   SkipWords(stream, count < left / 2 ? count * 2 : left);
 }
 
