@@ -6,7 +6,6 @@
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectStream.h"
-#include "plugin/core/Settings.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
@@ -15,6 +14,7 @@
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/model/PresetListLink.h"
 #include "plugin/model/SafeFileName.h"
+#include "plugin/model/WakeUpSettings.h"
 #include "plugin/core/ChunkList.h"
 #include "plugin/model/StreamBounds.h"
 #include "plugin/model/UuidKeys.h"
@@ -329,11 +329,11 @@ int CPerformance::ReadBody(WordStream& stream, bool wakeUp) {
   ReadModuleBody(stream);
   ReadModules(stream);
 
-  const bool wasHeld = held != nullptr;
+  // The old display goes with its hold; the one read in its place is held
+  // until the end, so that it is the one released.
   ReadDisplay(stream, stream.GetVersion());
   held = MenuDisplay();
-  if (held != nullptr && wasHeld) held->BeginUpdate();
-  if (!wasHeld) held = nullptr;
+  if (held != nullptr) held->BeginUpdate();
 
   {
     NestingGuard nesting(ApplyNesting);
@@ -410,12 +410,12 @@ void CPerformance::WakeUp() {
     CloseListPresetFile(kStartListOfPerformance);
   }
 
-  CSettings settings;
-  if (settings.Load()) {
+  uint32_t scdt = 0;
+  if (LoadSettingsValue(&scdt)) {
     if (CParameter* value = OwnParameter(kSettingsValueUuid, 0)) {
-      Variant scdt;
-      SetInteger(scdt, static_cast<int32_t>(settings.scdt));
-      value->SetValueAndSend(scdt);
+      Variant v;
+      SetInteger(v, static_cast<int32_t>(scdt));
+      value->SetValueAndSend(v);
     }
   }
 

@@ -54,3 +54,39 @@ inline Variant TextValue(const char* text) {
   v.SetCString(text);
   return v;
 }
+
+#include "plugin/core/CPersistent.h"
+#include "plugin/model/PerformanceDisplay.h"
+
+// A display that records what the model asks of it; its stored body is only
+// the chunk list. Every instance writes into one shared log.
+class RecordingDisplay : public CPersistent, public PerformanceDisplay {
+ public:
+  explicit RecordingDisplay(std::vector<std::string>* log = nullptr) : log_(log != nullptr ? log : &SharedLog()) {}
+  ~RecordingDisplay() override { log_->push_back("deleted"); }
+
+  static std::vector<std::string>& SharedLog() {
+    static std::vector<std::string> log;
+    return log;
+  }
+  static CPersistent* Create() { return new RecordingDisplay(); }
+
+  uint32_t GetObjectType() const override { return 7; }
+  void BeginUpdate() override { log_->push_back("BeginUpdate"); }
+  void EndUpdate() override { log_->push_back("EndUpdate"); }
+  void NotifyPresetRestored(CPersistent*) override { log_->push_back("NotifyPresetRestored"); }
+  void NotifyParameterChanged(CParameter*) override { log_->push_back("NotifyParameterChanged"); }
+  void UnwatchParameter(CParameter*) override { log_->push_back("UnwatchParameter"); }
+  CModule* CurrentModule() override { return currentModule; }
+  void ShowStartPage() override { log_->push_back("ShowStartPage"); }
+  void Attach(CPerformance*, CPersistent*) override { log_->push_back("Attach"); }
+  void ResetCurrentPage() override { log_->push_back("ResetCurrentPage"); }
+  void GoToPage(int32_t pageId, int32_t, uint32_t) override { log_->push_back("GoToPage " + std::to_string(pageId)); }
+  int32_t SelectControllerModule(int32_t contextID) override { return contextID; }
+  void RequestRedraw() override { log_->push_back("RequestRedraw"); }
+
+  CModule* currentModule = nullptr;
+
+ private:
+  std::vector<std::string>* log_;
+};
