@@ -222,7 +222,8 @@ TEST_F(DirDisplay, AdditionalStringsComeBeforeTheScannedEntries) {
   display->AdditionalStrings.Add(TextValue("None"));
   display->AdditionalStrings.Add(TextValue("Off"));
   parameter.SetDisplayObject(display);
-  parameter.SyncDisplay();
+  parameter.SyncDisplay();  // binds, then scans: the position follows on the next refresh
+  parameter.RefreshDisplay();
   EXPECT_EQ(display->RangedValue, 3);
   display->RangedValue = 2;
   EXPECT_EQ(Text(*display), "A");

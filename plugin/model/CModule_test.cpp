@@ -53,7 +53,8 @@ TEST_F(ModuleFiles, SaveToFileWritesMagicVersionTypeAndBody) {
   WordStrCopy(parameter->Name, TextValue("Gain").GetPayload());
   module.AddParameter(parameter);
 
-  ASSERT_TRUE(module.SaveToFile("/IF/EFFECTS/Amp/Amp.KML")) ;
+  Put("IF/EFFECTS/Amp/");
+  ASSERT_TRUE(module.SaveToFile("/IF/EFFECTS/Amp/Amp.KML"));
   Words expected{kKML, 0x01000000, 20};
   expected << Words{0} << InfoBody("Amp", kUuid, 2, 3) << Words{1, 28}
            << ParameterBody(kOtherUuid, {ShortInt(5)}, "Gain") << Words{0};
@@ -64,6 +65,7 @@ TEST_F(ModuleFiles, DeviceBodyEndsWithItsSlot) {
   CDevice device;
   device.Info.Name.SetCString("Dev");
   device.Slot = 0;
+  Put("IF/");
   ASSERT_TRUE(device.SaveToFile("/IF/Dev.KML"));
   Words expected{kKML, 0x01000000, 30};
   expected << Words{0} << InfoBody("Dev", {0, 0, 0, 0}, 0, 0) << Words{0, 0, 0};

@@ -191,7 +191,7 @@ void CParameter::SendToDsp() {
 
 void CParameter::NotifyScript() {
   if ((Flags & kDisableSend2PC) != 0) return;
-  CallbackInstrument::CallSetParameter(this, Owner);
+  CallSetParameterOnCallbackInstrument(this, Owner);
 }
 
 void CParameter::SendToMidi() {

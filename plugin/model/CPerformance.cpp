@@ -6,6 +6,7 @@
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectStream.h"
+#include "plugin/core/ObjectTypeTable.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
@@ -172,8 +173,9 @@ CParameter* CPerformance::OwnParameter(const char* uuidText, int32_t contextID) 
 }
 
 CModule* CPerformance::LoadModuleFile(const char* path) {
-  FileWordStream& stream = OpenDeviceFile(path, "rb");
-  if (stream == nullptr) return nullptr;
+  FileWordStream* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return nullptr;
+  WordStream& stream = *file;
   uint32_t header[2] = {};
   CModule* module = nullptr;
   if (stream.ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'M', 'L') &&
@@ -358,8 +360,9 @@ int CPerformance::ReadBody(WordStream& stream, bool wakeUp) {
 }
 
 CPerformance* CPerformance::LoadFile(const char* path, bool wakeUp) {
-  FileWordStream& stream = OpenDeviceFile(path, "rb");
-  if (stream == nullptr) return nullptr;
+  FileWordStream* file = OpenDeviceFile(path, "rb");
+  if (file == nullptr) return nullptr;
+  WordStream& stream = *file;
   uint32_t header[2] = {};
   CPerformance* performance = nullptr;
   if (stream.ReadWords(header, 2) == 2 && header[0] == MagicWord('K', 'P', 'F') &&

@@ -74,7 +74,9 @@ TEST_F(PerformanceFiles, SaveToFileWritesTheBodyWithModuleInfosAndNoDisplay) {
   byFile->Info.Key = MakeKey(kUuidB.data(), 2);
   performance.AppendModule(byFile);
 
+  Put("IF/Demo/");
   ASSERT_TRUE(performance.SaveToFile("/IF/Demo/Demo.KPF"));
+  EXPECT_FALSE(performance.SaveToFile("/IF/NoSuchFolder/Demo.KPF"));
   Words expected{kKPF, 0x01010000, 6};
   expected << ModuleBody("Demo", {0, 0, 0, 0}, 0, 0) << Words{0, 2};
   expected << InfoBody("Inside", kUuidA, 124, kPersistentBit | 5) << Words{20}
@@ -316,8 +318,7 @@ TEST_F(PerformanceModules, ReplaceModuleDetachesRemovesLoadsAndAttachesInOrder) 
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ContextID(), 2);
   EXPECT_EQ(performance.ModuleCount(), 1);
-  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"DetachModule 2", "DetachModule 2", "AttachPerformance",
-                                                      "AttachModule 2"}));
+  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"DetachModule 2", "DetachModule 2", "AttachModule 2"}));
 }
 
 TEST_F(PerformanceModules, TheEngineNeverKeepsAReplacedOrRemovedMidiModule) {

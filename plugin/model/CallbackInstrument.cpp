@@ -3,38 +3,12 @@
 #include "platform/base/PepDispatch.h"
 #include "platform/base/ROCParam.h"
 #include "platform/base/ScriptObject.h"
+#include "plugin/core/Instrument.h"
 #include "plugin/model/CModule.h"
 #include "plugin/model/CParameter.h"
 
-namespace {
-ROCParam* g_value = nullptr;
-}
-
-namespace CallbackInstrument {
-
-void Reset() {
-  if (g_value == nullptr) g_value = newROCParam();
-  else g_value->SetNone();
-}
-
-void Release() {
-  deleteROCParam(g_value);
-  g_value = nullptr;
-}
-
-void Set(RIOObject* instrument) {
-  if (g_value == nullptr) g_value = newROCParam();
-  g_value->SetRIOPtr(instrument);
-}
-
-RIOObject* Get() { return g_value != nullptr ? g_value->Object() : nullptr; }
-
-void Forget(RIOObject* instrument) {
-  if (instrument != nullptr && Get() == instrument) g_value->SetNone();
-}
-
-void CallSetParameter(CParameter* parameter, CModule* module) {
-  RIOObject* instrument = Get();
+void CallSetParameterOnCallbackInstrument(CParameter* parameter, CModule* module) {
+  CInstrument* instrument = CInstrument::CallbackInstrument();
   if (instrument == nullptr) return;
   PepDispatch* script = Dispatcher(instrument);
   if (script == nullptr) return;
@@ -43,5 +17,3 @@ void CallSetParameter(CParameter* parameter, CModule* module) {
   args.AddTail(newROCParam(static_cast<RIOObject*>(module)));
   PepCallVirtualMethodVoidIfExists(script, "CBSetParameter", &args);
 }
-
-}  // namespace CallbackInstrument
