@@ -8,13 +8,7 @@
 #include "plugin/core/PepKivoInterface.h"
 #include "plugin/core/PepKivoSettings.h"
 #include "plugin/midi/CMidiEngine.h"
-#include "plugin/model/CDevice.h"
-#include "plugin/model/CDisplayDirMapping.h"
-#include "plugin/model/CDisplayPresetListMapping.h"
-#include "plugin/model/CDisplayString.h"
-#include "plugin/model/CModuleInfo.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/ModelObjectTypes.h"
 #include "plugin/model/ParameterChangeQueue.h"
 
 namespace {
@@ -32,18 +26,7 @@ void SetUpPepKivo() {
   // The object type table: the core's own classes stand in it already; each
   // class of the model and the menus adds its one entry to this list,
   // e.g. {kObjectTypeModule, &CModule::Create}.
-  ObjectTypeTable::Fill({
-      {kObjectTypePerformance, &CPerformance::Create},
-      {kObjectTypeDisplayString, &CDisplayString::Create},
-      {kObjectTypeDisplayValue, &CDisplayValue::Create},
-      {kObjectTypeModule, &CModule::Create},
-      {kObjectTypeParameter, &CParameter::Create},
-      {kObjectTypeUnresolvedParameter, &CUnresolvedParameter::Create},
-      {kObjectTypeDevice, &CDevice::Create},
-      {kObjectTypeModuleInfo, &CModuleInfo::Create},
-      {kObjectTypeDisplayPresetListMapping, &CDisplayPresetListMapping::Create},
-      {kObjectTypeDisplayDirMapping, &CDisplayDirMapping::Create},
-  });
+  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});
 
   ParameterChangeQueue::Reset();
   CMidiEngine::CreateGlobal();

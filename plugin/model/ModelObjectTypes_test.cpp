@@ -2,32 +2,14 @@
 // of this binary, as the plug-in's set-up does at load.
 #include <gtest/gtest.h>
 
-#include "plugin/core/ObjectTypeTable.h"
-#include "plugin/model/CDevice.h"
-#include "plugin/model/CDisplayDirMapping.h"
-#include "plugin/model/CDisplayPresetListMapping.h"
-#include "plugin/model/CDisplayString.h"
-#include "plugin/model/CModuleInfo.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/ModelObjectTypes.h"
 
 namespace {
 
 class ModelObjectTypes : public ::testing::Environment {
  public:
   void SetUp() override {
-    ObjectTypeTable::Fill({
-        {kObjectTypePerformance, CPerformance::Create},
-        {kObjectTypeDisplayString, CDisplayString::Create},
-        {kObjectTypeDisplayValue, CDisplayValue::Create},
-        {kObjectTypeModule, CModule::Create},
-        {kObjectTypeParameter, CParameter::Create},
-        {kObjectTypeUnresolvedParameter, CUnresolvedParameter::Create},
-        {kObjectTypeDevice, CDevice::Create},
-        {kObjectTypeModuleInfo, CModuleInfo::Create},
-        {kObjectTypeDisplayPresetListMapping, CDisplayPresetListMapping::Create},
-        {kObjectTypeDisplayDirMapping, CDisplayDirMapping::Create},
-    });
+    ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});
   }
 };
 

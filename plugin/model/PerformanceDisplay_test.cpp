@@ -1,16 +1,12 @@
 // How modules, parameters and performances use the performance's display.
 #include <gtest/gtest.h>
 
-#include "plugin/core/ObjectTypeTable.h"
 #include "plugin/model/CParameter.h"
-#include "plugin/model/CDevice.h"
-#include "plugin/model/CDisplayDirMapping.h"
-#include "plugin/model/CDisplayPresetListMapping.h"
-#include "plugin/model/CDisplayString.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/model/ModelFileFixture.h"
+#include "plugin/model/ModelObjectTypes.h"
 #include "plugin/model/ModelTestSupport.h"
 
 namespace {
@@ -78,23 +74,11 @@ class DisplayFiles : public ModelFileFixture {
   void SetUp() override {
     ModelFileFixture::SetUp();
     RecordingDisplay::SharedLog().clear();
-    ObjectTypeTable::Fill({{kObjectTypePerformance, CPerformance::Create},
-                           {kObjectTypeModule, CModule::Create},
-                           {kObjectTypeParameter, CParameter::Create},
-                           {kObjectTypeMenuDisplay, RecordingDisplay::Create}});
+    ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, {kObjectTypeMenuDisplay, &RecordingDisplay::Create}});
   }
   void TearDown() override {
     // Back to the model's own table for the other tests.
-    ObjectTypeTable::Fill({{kObjectTypePerformance, CPerformance::Create},
-                           {kObjectTypeDisplayString, CDisplayString::Create},
-                           {kObjectTypeDisplayValue, CDisplayValue::Create},
-                           {kObjectTypeModule, CModule::Create},
-                           {kObjectTypeParameter, CParameter::Create},
-                           {kObjectTypeUnresolvedParameter, CUnresolvedParameter::Create},
-                           {kObjectTypeDevice, CDevice::Create},
-                           {kObjectTypeModuleInfo, CModuleInfo::Create},
-                           {kObjectTypeDisplayPresetListMapping, CDisplayPresetListMapping::Create},
-                           {kObjectTypeDisplayDirMapping, CDisplayDirMapping::Create}});
+    ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});
     ModelFileFixture::TearDown();
   }
   RecordingMidiEngine engine_;

@@ -1,0 +1,24 @@
+#pragma once
+// The object type table's entries of the model's classes, for the list that
+// the plug-in's set-up hands to ObjectTypeTable::Fill:
+//   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, ...});
+#include "plugin/core/ObjectTypeTable.h"
+#include "plugin/model/CDevice.h"
+#include "plugin/model/CDisplayDirMapping.h"
+#include "plugin/model/CDisplayPresetListMapping.h"
+#include "plugin/model/CDisplayString.h"
+#include "plugin/model/CModuleInfo.h"
+#include "plugin/model/CParameter.h"
+#include "plugin/model/CPerformance.h"
+
+#define KIVO_MODEL_OBJECT_TYPES                                                 \
+  {kObjectTypePerformance, &CPerformance::Create},                              \
+      {kObjectTypeDisplayString, &CDisplayString::Create},                      \
+      {kObjectTypeDisplayValue, &CDisplayValue::Create},                        \
+      {kObjectTypeModule, &CModule::Create},                                    \
+      {kObjectTypeParameter, &CParameter::Create},                              \
+      {kObjectTypeUnresolvedParameter, &CUnresolvedParameter::Create},          \
+      {kObjectTypeDevice, &CDevice::Create},                                    \
+      {kObjectTypeModuleInfo, &CModuleInfo::Create},                            \
+      {kObjectTypeDisplayPresetListMapping, &CDisplayPresetListMapping::Create}, \
+      {kObjectTypeDisplayDirMapping, &CDisplayDirMapping::Create}
