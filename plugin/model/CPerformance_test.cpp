@@ -166,7 +166,7 @@ TEST_F(PerformanceFiles, StoredDisplayOfAnotherTypeIsDropped) {
   delete performance;
 }
 
-TEST_F(PerformanceFiles, DISABLED_WakeUpGivesTheSettingsValueToItsParameter) {
+TEST_F(PerformanceFiles, WakeUpGivesTheSettingsValueToItsParameter) {
   struct Case {
     const char* name;
     bool settingsFile;

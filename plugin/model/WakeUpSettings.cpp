@@ -1,5 +1,10 @@
 #include "plugin/model/WakeUpSettings.h"
 
-// The settings file is read by the instrument's settings class, which is not
-// part of this build yet: until it is, no settings file is read.
-bool LoadSettingsValue(uint32_t*) { return false; }
+#include "plugin/core/Settings.h"
+
+bool LoadSettingsValue(uint32_t* scdt) {
+  CSettings settings;
+  if (!settings.Load()) return false;
+  *scdt = settings.scdt;
+  return true;
+}
