@@ -13,7 +13,9 @@ struct KivoUSBAckBuffer {
 };
 
 // The one allocator of reply data: the library allocates with it and the
-// caller frees with it, whichever side of the library boundary it is on.
+// caller frees with it, whichever side of the library boundary it is on. It
+// is the C heap, as the plug-in core's word buffers are, so a reply's data
+// may also be handed to a memory word stream that frees it.
 inline uint32_t* KivoAllocData(uint32_t words) {
     return static_cast<uint32_t*>(std::malloc(words ? words * sizeof(uint32_t) : 1));
 }

@@ -54,9 +54,14 @@ bool CInstrument::Open() {
     if (connection_) return true;
     features_.Clear();
     connection_ = new (std::nothrow) CUsbConnection(this);
-    if (!connection_) return true;
+    if (!connection_) return false;
     pipe_.reset(new (std::nothrow) CPipeClient(*connection_));
-    connection_->Init();
+    // A connection that cannot start (no instrument to bind) leaves the
+    // instrument closed rather than holding a channel that never connects.
+    if (!pipe_ || !connection_->Init()) {
+        Close();
+        return false;
+    }
     return true;
 }
 

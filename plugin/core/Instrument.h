@@ -35,8 +35,9 @@ public:
     const char* GetTypeName() const override { return "CInstrument"; }
     const char* GetTempDispatchName() const override { return "PepKivo"; }
 
-    // Makes and starts the connection unless it exists; always true. The
-    // connect callback reports the connection later.
+    // Makes and starts the connection unless it exists; false, and still
+    // closed, when it cannot be made or started. The connect callback reports
+    // the connection later.
     bool Open();
     void Close();
     bool RefreshFeatures();

@@ -112,6 +112,14 @@ TEST_F(InstrumentTest, OpenAndCloseAreIdempotent) {
     EXPECT_FALSE(Sim().IsClaimed());
 }
 
+TEST_F(InstrumentTest, OpenWithoutAnInstrumentToBindStaysClosed) {
+    CInstrument other;
+    ASSERT_TRUE(other.Open());  // takes the only simulated instrument
+    EXPECT_FALSE(instrument_->Open());
+    EXPECT_EQ(instrument_->Connection(), nullptr);
+    EXPECT_EQ(instrument_->PipeClient(), nullptr);
+}
+
 TEST_F(InstrumentTest, StatusPadHearsTheStateAtOnce) {
     HostPad pad("p");
     OpenConnected();

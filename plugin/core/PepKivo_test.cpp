@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/ScriptObject.h"
 #include "platform/base/ValueText.h"
 #include "platform/hvwindows/DebugOutput.h"
 #include "platform/hvwindows/hvSleep.h"
@@ -33,9 +34,16 @@ private:
     std::shared_ptr<ROCParams> args_ = std::make_shared<ROCParams>();
 };
 
+// The class's record and table, set up once for the whole test program.
+void SetUpClassOnce() {
+    static const bool done = (PepKivo::SetUp(), true);
+    (void)done;
+}
+
 class PepKivoTest : public InstrumentFixture {
 protected:
     void SetUp() override {
+        SetUpClassOnce();
         InstrumentFixture::SetUp();
         wrapper_ = static_cast<PepKivo*>(PepKivo::Factory(instrument_.get()));
     }
@@ -60,7 +68,6 @@ protected:
 };
 
 TEST_F(PepKivoTest, MethodTableHasEveryRowInOrder) {
-    PepKivo::SetUp();
     const PepFuncInfo* rows = wrapper_->GetMethodTable();
     unsigned count = 0;
     while (rows[count].name) ++count;
@@ -223,6 +230,18 @@ TEST_F(PepKivoTest, CallbackObjectIsSwappedAndItsInstrumentRemembered) {
     EXPECT_EQ(CInstrument::CallbackInstrument(), instrument_.get());
     EXPECT_EQ(Text(&PepKivo::KivoCallBack, Call().Obj(&pad)),
               "error: PepArgPTypeException PepKivo::KivoCallBack ROCPad ROCAlgo 1");
+}
+
+TEST_F(PepKivoTest, ParameterCallbacksGoToTheCallbackObjectWithTheInstrument) {
+    PepScriptObject* callback = PepScriptObject::NewModule({"KivoCBSetParameter"});
+    ROCParam* held = new ROCParam(callback->Target(), callback);
+    Run(&PepKivo::KivoCallBack, Call().Obj(callback->Target()));
+    Run(&PepKivo::CBSetParameter, Call().Int(1).Str("module"));
+    Run(&PepKivo::CBModuleChanged, Call().Int(2));  // the object has no such method
+    ASSERT_EQ(callback->Calls().size(), 1u);
+    EXPECT_EQ(callback->Calls()[0], "KivoCBSetParameter(1, \"module\", <PepKivo>)");
+    Run(&PepKivo::KivoCallBack, Call().Obj(nullptr));
+    deleteROCParam(held);
 }
 
 TEST_F(PepKivoTest, AckPadsAreBoundOnlyWhenEveryArgumentPasses) {
