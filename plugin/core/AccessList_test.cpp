@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/WordFileFixture.h"
 
 namespace {
 
@@ -30,23 +30,11 @@ std::vector<uint32_t> Record(uint32_t group, uint32_t flags, const char* user, c
     return w;
 }
 
-class AccessListTest : public TempMirrorFixture {
+class AccessListTest : public WordFileFixture {
 protected:
     void SetUp() override {
-        TempMirrorFixture::SetUp();
+        WordFileFixture::SetUp();
         Put("IF/");
-    }
-    void PutWords(const std::vector<uint32_t>& words) {
-        Put("IF/Name.acl", std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4));
-    }
-    std::vector<uint32_t> FileWords() {
-        std::vector<uint32_t> words;
-        FILE* f = std::fopen(Local("IF/Name.acl").c_str(), "rb");
-        if (!f) return words;
-        uint32_t w;
-        while (std::fread(&w, 4, 1, f) == 1) words.push_back(w);
-        std::fclose(f);
-        return words;
     }
     static std::vector<uint32_t> Join(std::vector<std::vector<uint32_t>> parts) {
         std::vector<uint32_t> all{kKSE, 0xFFFFFFFF};
@@ -56,7 +44,7 @@ protected:
 };
 
 TEST_F(AccessListTest, ReadsRecordsWrittenByAnotherWriter) {
-    PutWords(Join({{0x78787878, 1, 0}, Record(3, 5, "anna", "pw1"), Record(4, 6, "bert", "secret")}));
+    PutWords("IF/Name.acl", Join({{0x78787878, 1, 0}, Record(3, 5, "anna", "pw1"), Record(4, 6, "bert", "secret")}));
     CAccessList list;
     ASSERT_TRUE(list.ReadUser("bert", CAccessList::kDefaultPath));
     EXPECT_EQ(list.group, 4u);
@@ -67,7 +55,7 @@ TEST_F(AccessListTest, ReadsRecordsWrittenByAnotherWriter) {
 }
 
 TEST_F(AccessListTest, RecordsWhoseCountsDoNotFitAreNotMatched) {
-    PutWords(Join({Record(1, 1, "anna", "x", 9, 8), Record(2, 2, "bert", "y", 8, 40),
+    PutWords("IF/Name.acl", Join({Record(1, 1, "anna", "x", 9, 8), Record(2, 2, "bert", "y", 8, 40),
                    Record(3, 3, "anna", "z")}));
     CAccessList list;
     ASSERT_TRUE(list.ReadUser("anna", CAccessList::kDefaultPath));
@@ -83,7 +71,7 @@ TEST_F(AccessListTest, WritesRecordsOf65WordsAndReplacesInPlace) {
     ASSERT_TRUE(writer.WriteRecord("anna", CAccessList::kDefaultPath));
     CAccessList::PackField("a-password-of-exactly-31-chars!", writer.password);
     ASSERT_TRUE(writer.WriteRecord("bert", CAccessList::kDefaultPath));
-    std::vector<uint32_t> words = FileWords();
+    std::vector<uint32_t> words = FileWords("IF/Name.acl");
     ASSERT_EQ(words.size(), 2u + 65 + 65);
     EXPECT_EQ(words[0], kKSE);
     EXPECT_EQ(words[1], 0xFFFFFFFFu);
@@ -98,7 +86,7 @@ TEST_F(AccessListTest, WritesRecordsOf65WordsAndReplacesInPlace) {
     writer.group = 9;
     CAccessList::PackField("second", writer.password);
     ASSERT_TRUE(writer.WriteRecord("anna", CAccessList::kDefaultPath));
-    EXPECT_EQ(FileWords().size(), words.size());  // replaced, not appended
+    EXPECT_EQ(FileWords("IF/Name.acl").size(), words.size());  // replaced, not appended
 
     CAccessList reader;
     ASSERT_TRUE(reader.ReadUser("anna", CAccessList::kDefaultPath));

@@ -5,27 +5,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/WordFileFixture.h"
 
 namespace {
 
 constexpr uint32_t kKSE = 0x0045534B, kScdt = 0x74646373, kSagn = 0x6E676173;
 
-class SettingsTest : public TempMirrorFixture {
+class SettingsTest : public WordFileFixture {
 protected:
-    void PutWords(const std::vector<uint32_t>& words) {
-        Put("IF/Settings.kse",
-            std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4));
-    }
-    std::vector<uint32_t> FileWords() {
-        std::vector<uint32_t> words;
-        FILE* f = std::fopen(Local("IF/Settings.kse").c_str(), "rb");
-        if (!f) return words;
-        uint32_t w;
-        while (std::fread(&w, 4, 1, f) == 1) words.push_back(w);
-        std::fclose(f);
-        return words;
-    }
 };
 
 TEST_F(SettingsTest, ReadsChunksOfTheFile) {
@@ -44,7 +31,7 @@ TEST_F(SettingsTest, ReadsChunksOfTheFile) {
         {"empty file", {}, false, 1, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
-        PutWords(c.words);
+        PutWords("IF/Settings.kse", c.words);
         CSettings settings;
         EXPECT_EQ(settings.Load(), c.loads) << c.what;
         EXPECT_EQ(settings.scdt, c.scdt) << c.what;
@@ -65,7 +52,7 @@ TEST_F(SettingsTest, SavesTheFixedLayoutAndReadsItBack) {
     settings.scdt = 2;
     settings.sagn = 0x11223344;
     ASSERT_TRUE(settings.Save());
-    EXPECT_EQ(FileWords(), (std::vector<uint32_t>{kKSE, 6, kScdt, 1, 2, kSagn, 1, 0x11223344}));
+    EXPECT_EQ(FileWords("IF/Settings.kse"), (std::vector<uint32_t>{kKSE, 6, kScdt, 1, 2, kSagn, 1, 0x11223344}));
     CSettings again;
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.scdt, 2u);
