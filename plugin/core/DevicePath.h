@@ -63,3 +63,6 @@ class DevicePath {
   uint32_t nameWithExtension_[kNameWithExtensionBytes / 4];
   uint32_t drive_;
 };
+
+static_assert(sizeof(DevicePath) == 4 + 256 + 80 + 40 + 120 + 4,
+              "a device path keeps the instrument's field sizes");

@@ -2,11 +2,16 @@
 
 #include "plugin/core/LocalMirror.h"
 #include "plugin/core/MirrorDirectory.h"
+#include "plugin/core/Variant.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
+
+wxString TextOf(const Variant& value) {
+  return value.IsString() ? wxString::FromUTF8(value.GetCString()) : wxString();
+}
 
 wxString WithoutExtension(const wxString& name) {
   const size_t dot = name.rfind('.');
@@ -24,6 +29,10 @@ DirectoryScan::DirectoryScan(const wxString& directory, const wxString& extensio
       calls_(0),
       spare_(0),
       nameBuffer_(new char[kNameBufferBytes]()) {}
+
+DirectoryScan::DirectoryScan(const Variant& directory, const Variant& extension,
+                             uint32_t findFlags)
+    : DirectoryScan(TextOf(directory), TextOf(extension), findFlags) {}
 
 DirectoryScan::~DirectoryScan() { delete[] nameBuffer_; }
 

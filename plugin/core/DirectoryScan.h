@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class Variant;
+
 class DirectoryScan {
  public:
   // Bytes of the name buffer; longer names are cut to fit with their end.
@@ -17,6 +19,8 @@ class DirectoryScan {
   // ("DEVICES/"); extension: without the dot, empty meaning "*"; findFlags:
   // 1 files, 2 directories, 0 or 3 both.
   DirectoryScan(const wxString& directory, const wxString& extension, uint32_t findFlags);
+  // The same from string variants; a variant that holds no string is empty.
+  DirectoryScan(const Variant& directory, const Variant& extension, uint32_t findFlags);
   ~DirectoryScan();
   DirectoryScan(const DirectoryScan&) = delete;
   DirectoryScan& operator=(const DirectoryScan&) = delete;

@@ -1,6 +1,7 @@
 #include "plugin/core/DirectoryScan.h"
 
 #include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,19 @@ TEST_F(DirectoryScanTest, ListsMatchingEntriesSortedWithoutExtensions) {
     EXPECT_EQ(Drain(scan), c.names) << c.directory << " " << c.extension << " " << c.flags;
     EXPECT_EQ(scan.Next(), nullptr);
   }
+}
+
+TEST_F(DirectoryScanTest, TakesStringVariants) {
+  Put("IF/DEVICES/Multi/");
+  Put("IF/DEVICES/x.kml");
+  Variant directory, extension, notAString;
+  directory.SetCString("DEVICES/");
+  notAString.SetInteger(4);
+  DirectoryScan folders(directory, notAString, 2);
+  EXPECT_EQ(Drain(folders), (std::vector<std::string>{"Multi"}));
+  extension.SetCString("KML");
+  DirectoryScan files(directory, extension, 1);
+  EXPECT_EQ(Drain(files), (std::vector<std::string>{"x"}));
 }
 
 TEST_F(DirectoryScanTest, ResetStartsAgainAndSeesNewEntries) {

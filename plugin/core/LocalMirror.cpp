@@ -96,7 +96,7 @@ wxString LocalMirror::MapPath(const wxString& devicePath) {
 
 bool LocalMirror::MapPath(const char* devicePath, Variant& localPath) {
   wxString local;
-  const bool mapped = MapPath(wxString(devicePath ? devicePath : ""), local);
+  const bool mapped = MapPath(wxString::FromUTF8(devicePath ? devicePath : ""), local);
   localPath.SetCString(local.utf8_str());
   return mapped;
 }
