@@ -4,7 +4,7 @@
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/ObjectTypeIds.h"
-#include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/WordFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string Words(std::initializer_list<uint32_t> words) {
-  std::string bytes;
-  for (uint32_t w : words)
-    for (int i = 0; i < 4; ++i) bytes.push_back(char((w >> (8 * i)) & 0xFF));
-  return bytes;
-}
 
 uint32_t FirstWord(FileWordStream* stream) {
   uint32_t word = 0;
@@ -28,10 +21,10 @@ uint32_t FirstWord(FileWordStream* stream) {
 
 }  // namespace
 
-class DeviceFileOpenTest : public TempMirrorFixture {
+class DeviceFileOpenTest : public WordFileFixture {
  protected:
   void SetUp() override {
-    TempMirrorFixture::SetUp();
+    WordFileFixture::SetUp();
     // A directory below the working directory for relative paths.
     char templ[] = "kivo-relative-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -39,20 +32,20 @@ class DeviceFileOpenTest : public TempMirrorFixture {
   }
   void TearDown() override {
     wxFileName::Rmdir(relative_, wxPATH_RMDIR_RECURSIVE);
-    TempMirrorFixture::TearDown();
+    WordFileFixture::TearDown();
   }
-  void PutRelative(const std::string& name, const std::string& bytes) {
+  void PutRelative(const std::string& name, uint32_t word) {
     FILE* f = std::fopen((relative_ + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fwrite(&word, 4, 1, f);
     std::fclose(f);
   }
   std::string relative_;
 };
 
 TEST_F(DeviceFileOpenTest, RelativePathPrefersTheMirrorsInternalDrive) {
-  Put("IF/" + relative_ + "/A.KPL", Words({0x1F}));
-  PutRelative("A.KPL", Words({0x2E}));
+  PutWords("IF/" + relative_ + "/A.KPL", {0x1F});
+  PutRelative("A.KPL", 0x2E);
   std::unique_ptr<FileWordStream> mirrored(OpenDeviceFile(relative_ + "/A.KPL", "rb"));
   ASSERT_TRUE(mirrored);
   EXPECT_EQ(FirstWord(mirrored.get()), 0x1Fu);
@@ -69,8 +62,8 @@ TEST_F(DeviceFileOpenTest, RelativePathPrefersTheMirrorsInternalDrive) {
 }
 
 TEST_F(DeviceFileOpenTest, DrivePathsOpenOnlyInTheMirror) {
-  Put("IF/BANKS/A.KPL", Words({7}));
-  Put("outside", Words({8}));
+  PutWords("IF/BANKS/A.KPL", {7});
+  PutWords("outside", {8});
   std::unique_ptr<FileWordStream> stream(OpenDeviceFile("/if/banks/A.kpl", "rb"));
   ASSERT_TRUE(stream);
   EXPECT_EQ(FirstWord(stream.get()), 7u);
@@ -83,7 +76,7 @@ TEST_F(DeviceFileOpenTest, DrivePathsOpenOnlyInTheMirror) {
 }
 
 TEST_F(DeviceFileOpenTest, LoadObjectFileReadsOneTypedObject) {
-  Put("IF/OBJ/BARE.OBJ", Words({1, 0}));
+  PutWords("IF/OBJ/BARE.OBJ", {1, 0});
   CPersistent* object = LoadObjectFile("OBJ/BARE.OBJ", kObjectTypePersistent);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->GetObjectType(), 1u);
