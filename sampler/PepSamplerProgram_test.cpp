@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Dir() {
-    static std::string d = outside_tool::ScratchDir();
-    return d;
-}
-
 // An argument list built from C++ values.
 struct Arg {
     enum Kind { kNone, kInt, kBool, kText, kObject } kind;
@@ -204,14 +199,14 @@ TEST(SamplerScriptClass, WrongArgumentsNameTheArgumentAndChangeNothing) {
 
 TEST(SamplerScriptClass, ReadFindAndWriteThroughScripts) {
     EditorFixture f;
-    EXPECT_FALSE(f.BoolCall("Read", {Arg((Dir() + "/missing.akp").c_str())}));
+    EXPECT_FALSE(f.BoolCall("Read", {Arg((outside_tool::Dir() + "/missing.akp").c_str())}));
     EXPECT_FALSE(f.BoolCall("IsValid", {}));
     Reply r;
     Call(f.editor, "Write", {}, r);
     EXPECT_EQ(r.Kind(), "PepException");
 
     ASSERT_TRUE(f.BoolCall("Create", {Arg::Object(nullptr)}));
-    std::string path = Dir() + "/script.akp";
+    std::string path = outside_tool::Dir() + "/script.akp";
     EXPECT_EQ(f.TextCall("FileName", {Arg(path.c_str())}), "");
     EXPECT_EQ(f.TextCall("FileName", {}), path);
     EXPECT_FALSE(f.BoolCall("Dirty", {Arg::Bool(true)}));

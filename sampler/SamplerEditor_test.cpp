@@ -11,18 +11,13 @@
 
 namespace {
 
-std::string Dir() {
-    static std::string d = outside_tool::ScratchDir();
-    return d;
-}
-
 // A program file whose header carries the given MIDI channel byte.
 std::string ProgramFile(const std::string& name, uint8_t channelByte) {
     akaiProgram* p = newAkaiProgram();
     p->setDefault();
     p->hdr.setText(akaiHdr::Name, akaiHdr::NameWidth, name.c_str());
     p->hdr.set8(akaiHdr::MidiChannel, channelByte);
-    std::string path = Dir() + "/" + name + ".akp";
+    std::string path = outside_tool::Dir() + "/" + name + ".akp";
     EXPECT_EQ(writeAkaiProgram(p, nullptr, path.c_str(), 51), 1);
     deleteAkaiProgram(p);
     return path;
@@ -115,7 +110,7 @@ TEST(ProgramLifecycle, ReadTakesTheChannelFromTheHeaderOrFromTheCaller) {
 TEST(ProgramLifecycle, AFailedReadLeavesNoProgram) {
     Editor e;
     ASSERT_TRUE(e.CreateProgram(nullptr, true));
-    EXPECT_FALSE(e.ReadProgram((Dir() + "/none.akp").c_str(), 1, nullptr));
+    EXPECT_FALSE(e.ReadProgram((outside_tool::Dir() + "/none.akp").c_str(), 1, nullptr));
     EXPECT_FALSE(e.IsValid());
     EXPECT_EQ(e.GetMidiChannel(), 0);
     int32_t mc = 7;
@@ -160,7 +155,7 @@ TEST(ProgramLifecycle, CreateCopiesAnotherEditorOrItsOwnProgram) {
 TEST(ProgramLifecycle, WriteFileNameAndDirty) {
     Editor e;
     ASSERT_TRUE(e.CreateProgram(nullptr, true));
-    std::string path = Dir() + "/own.akp";
+    std::string path = outside_tool::Dir() + "/own.akp";
     e.SetFileName(path.c_str());
     EXPECT_EQ(e.FileName(), path);
     e.SetDirty(true);

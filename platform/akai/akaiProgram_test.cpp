@@ -13,21 +13,6 @@
 
 namespace {
 
-std::string Dir() {
-    static std::string d = outside_tool::ScratchDir();
-    return d;
-}
-
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
 void Le(std::vector<uint8_t>& v, uint32_t x, int n) {
     for (int i = 0; i < n; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
@@ -73,8 +58,8 @@ std::vector<uint8_t> HandmadeFile(const std::string& samplePath) {
 }
 
 TEST(AkaiProgram, ReadsAHandmadeFile) {
-    std::string path = Dir() + "/hand.akp";
-    Spit(path, HandmadeFile("/nowhere/piano.wav"));
+    std::string path = outside_tool::Dir() + "/hand.akp";
+    outside_tool::WriteBytes(path, HandmadeFile("/nowhere/piano.wav"));
     akaiProgram* p = readAkaiProgram(nullptr, path.c_str(), 1);
     ASSERT_NE(p, nullptr);
     char name[13];
@@ -109,9 +94,9 @@ TEST(AkaiProgram, WritesTheLayoutItReads) {
     p->ext(1)->setSamplePath(2, "/IF/S/bass.wav", false, 1);
     p->hdr.EnableDravoChunk();
     p->hdr.dravo[4] = 0xFD;
-    std::string path = Dir() + "/layout.akp";
+    std::string path = outside_tool::Dir() + "/layout.akp";
     ASSERT_EQ(writeAkaiProgram(p, nullptr, path.c_str(), 51), 1);
-    std::vector<uint8_t> f = Slurp(path);
+    std::vector<uint8_t> f = outside_tool::ReadBytes(path);
     ASSERT_GE(f.size(), 128u + 2 * 192 + 8);
     EXPECT_EQ(f[33], 2);                 // 8-bit keygroup count
     EXPECT_EQ(f[128 + 192 + 3], 61);     // second record's low key
@@ -131,19 +116,19 @@ TEST(AkaiProgram, WritesTheLayoutItReads) {
 
     // Without the extension chunk, and with a mode the library does not know.
     ASSERT_EQ(writeAkaiProgram(p, nullptr, path.c_str(), 50), 1);
-    EXPECT_EQ(Slurp(path).size(), 128u + 2 * 192);
+    EXPECT_EQ(outside_tool::ReadBytes(path).size(), 128u + 2 * 192);
     EXPECT_EQ(writeAkaiProgram(p, nullptr, path.c_str(), 7), 0);
-    EXPECT_EQ(writeAkaiProgram(p, nullptr, (Dir() + "/no/such/dir.akp").c_str(), 51), 0);
+    EXPECT_EQ(writeAkaiProgram(p, nullptr, (outside_tool::Dir() + "/no/such/dir.akp").c_str(), 51), 0);
     deleteAkaiProgram(back);
     deleteAkaiProgram(p);
 }
 
 TEST(AkaiProgram, DamagedFilesGiveNoProgram) {
     std::vector<uint8_t> good = HandmadeFile("/a.wav");
-    std::string path = Dir() + "/bad.akp";
+    std::string path = outside_tool::Dir() + "/bad.akp";
     size_t before = akai_registry::Programs().size();
     for (size_t n = 0; n < good.size(); ++n) {
-        Spit(path, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)));
+        outside_tool::WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)));
         akaiProgram* p = readAkaiProgram(nullptr, path.c_str(), 1);
         // A cut inside the keygroup block or the chunk never reads; a cut right
         // after the records is a valid program without extension.
@@ -173,10 +158,10 @@ TEST(AkaiProgram, DamagedFilesGiveNoProgram) {
         std::vector<uint8_t> f = good;
         ASSERT_LT(pt.at, f.size()) << pt.what;
         f[pt.at] = pt.value;
-        Spit(path, f);
+        outside_tool::WriteBytes(path, f);
         EXPECT_EQ(readAkaiProgram(nullptr, path.c_str(), 1), nullptr) << pt.what;
     }
-    EXPECT_EQ(readAkaiProgram(nullptr, (Dir() + "/missing.akp").c_str(), 1), nullptr);
+    EXPECT_EQ(readAkaiProgram(nullptr, (outside_tool::Dir() + "/missing.akp").c_str(), 1), nullptr);
     EXPECT_EQ(akai_registry::Programs().size(), before);
 }
 

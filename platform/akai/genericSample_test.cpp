@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Dir() {
-    static std::string d = outside_tool::ScratchDir();
-    return d;
-}
-
 struct DeletionLog : AkaiInfoDispatcher {
     std::vector<genericSample*> seen;
     void OnDeletingSample(genericSample* s) override { seen.push_back(s); }
@@ -26,7 +21,7 @@ struct DeletionLog : AkaiInfoDispatcher {
 std::string SoxStereo() {
     std::string sox = outside_tool::Find("sox");
     if (sox.empty()) return "";
-    std::string raw = Dir() + "/ramp.raw", wav = Dir() + "/ramp.wav";
+    std::string raw = outside_tool::Dir() + "/ramp.raw", wav = outside_tool::Dir() + "/ramp.wav";
     std::vector<int16_t> frames;
     for (int i = 0; i < 50; ++i) {
         frames.push_back(static_cast<int16_t>(i * 100));
@@ -90,7 +85,7 @@ TEST(GenericSample, WritesWavAifAndItsOwnFormatAndReadsThemBack) {
     s->dirty = 1;
     for (const char* ext : {"wav", "aif", "s"}) {
         SCOPED_TRACE(ext);
-        std::string path = Dir() + "/twin." + ext;
+        std::string path = outside_tool::Dir() + "/twin." + ext;
         ASSERT_TRUE(writeSample(s, path.c_str(), 0));
         EXPECT_EQ(s->dirty, 0);
         genericSample* back = loadSample(path.c_str(), 0, 0, -1);
@@ -111,7 +106,7 @@ TEST(GenericSample, WritesWavAifAndItsOwnFormatAndReadsThemBack) {
         EXPECT_EQ(0, std::memcmp(one->getChannelBuffer(0), s->getChannelBuffer(1), 16));
         one->deleteSample();
     }
-    EXPECT_FALSE(writeSample(s, (Dir() + "/twin.mp3").c_str(), 0));
+    EXPECT_FALSE(writeSample(s, (outside_tool::Dir() + "/twin.mp3").c_str(), 0));
     EXPECT_FALSE(writeSample(s, nullptr, 0));
     s->deleteSample();
 }
@@ -120,7 +115,7 @@ TEST(GenericSample, DamagedOwnFilesAreRefused) {
     genericSample* s = newSample();
     s->create(kSampleTypeS, 1);
     s->setBuffer(std::calloc(100, 2), 2, 100);
-    std::string path = Dir() + "/cut.s";
+    std::string path = outside_tool::Dir() + "/cut.s";
     ASSERT_TRUE(writeSample(s, path.c_str(), 0));
     s->deleteSample();
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -190,7 +185,7 @@ TEST(GenericSample, ReloadMakesTheOldSamplesLoseTheirPath) {
     EXPECT_NE(fresh, old);
     EXPECT_NE(findSampleFN(wav.c_str(), 0, -1), nullptr);
     old->deleteSample();
-    EXPECT_FALSE(reloadSample((Dir() + "/absent.wav").c_str()));
+    EXPECT_FALSE(reloadSample((outside_tool::Dir() + "/absent.wav").c_str()));
 }
 
 TEST(GenericSample, ImagesHandOverTheirBuffersAndValues) {

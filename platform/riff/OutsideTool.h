@@ -1,9 +1,14 @@
 #pragma once
-// Test helper: finds a tool of the machine by path and captures what it prints.
+// Test helper: finds a tool of the machine by path and captures what it
+// prints, and keeps the scratch files of a test program.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace outside_tool {
 
@@ -33,6 +38,22 @@ inline std::string ScratchDir() {
     char tmpl[] = "/tmp/kivo-test-XXXXXX";
     const char* d = mkdtemp(tmpl);
     return d ? d : "/tmp";
+}
+
+// The scratch directory of this test program, made on first use.
+inline const std::string& Dir() {
+    static const std::string dir = ScratchDir();
+    return dir;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace outside_tool

@@ -13,16 +13,6 @@
 
 namespace {
 
-std::string Dir() {
-    static std::string d = outside_tool::ScratchDir();
-    return d;
-}
-
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A stereo 16-bit image with a name, a key and one loop.
 template <class Image>
 void FillStereo(Image& img, std::vector<int16_t>& left, std::vector<int16_t>& right) {
@@ -48,7 +38,7 @@ TEST(RiffSample, WavImageReadsBackInAnOutsideReader) {
     WavSample img;
     std::vector<int16_t> l, r;
     FillStereo(img, l, r);
-    std::string path = Dir() + "/stereo.wav";
+    std::string path = outside_tool::Dir() + "/stereo.wav";
     {
         RiffFile f(path.c_str(), img.IsBigEndian());
         ASSERT_TRUE(img.Write(f));
@@ -74,12 +64,11 @@ TEST(RiffSample, AifImageReadsBackInAnOutsideReader) {
     AifSample img;
     std::vector<int16_t> l, r;
     FillStereo(img, l, r);
-    std::string path = Dir() + "/stereo.aif";
+    std::string path = outside_tool::Dir() + "/stereo.aif";
     std::vector<uint8_t> image;
     ASSERT_TRUE(img.WriteToMem(image));
     img.DetachLinBuffers();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                static_cast<std::streamsize>(image.size()));
+    outside_tool::WriteBytes(path, image);
     ASSERT_EQ(std::memcmp(image.data(), "FORM", 4), 0);
     ASSERT_EQ(std::memcmp(image.data() + 8, "AIFF", 4), 0);
     EXPECT_EQ(outside_tool::Run(sox + " --i -c " + path), "2\n");
@@ -87,7 +76,7 @@ TEST(RiffSample, AifImageReadsBackInAnOutsideReader) {
     EXPECT_EQ(outside_tool::Run(sox + " --i -s " + path), "100\n");
     EXPECT_EQ(outside_tool::Run(sox + " --i -b " + path), "16\n");
     // The first frame as big-endian text: -15000 is 0xC568.
-    std::string dump = outside_tool::Run(sox + " " + path + " -t raw -e signed -b 16 -B - trim 0 1 | od -An -tx1");
+    std::string dump = outside_tool::Run(sox + " " + path + " -t raw -e signed -b 16 -B - trim 0 1s 2>/dev/null | od -An -tx1");
     EXPECT_NE(dump.find("c5 68 00 00"), std::string::npos) << dump;
     std::string text = outside_tool::Run(outside_tool::Find("sndfile-info") + " " + path);
     EXPECT_NE(text.find("NAME"), std::string::npos) << text;
@@ -112,11 +101,11 @@ TEST(RiffSample, ReadsFilesMadeBySox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = Dir() + "/" + c.file;
+        std::string path = outside_tool::Dir() + "/" + c.file;
         outside_tool::Run(sox + " -n " + c.args + " " + path + " synth 0.01 sine 440");
         std::unique_ptr<RiffSample> img;
         if (c.wav) img = std::make_unique<WavSample>(); else img = std::make_unique<AifSample>();
-        std::vector<uint8_t> bytes = Slurp(path);
+        std::vector<uint8_t> bytes = outside_tool::ReadBytes(path);
         ASSERT_TRUE(img->ReadFromMem(bytes.data(), bytes.size()));
         EXPECT_TRUE(img->IsValid());
         EXPECT_EQ(img->GetChannelCount(), c.channels);
