@@ -11,6 +11,7 @@
 #include "plugin/core/Settings.h"
 
 class CPipeClient;
+class CUnresolvedParameter;
 class CUsbConnection;
 struct UuidRef;
 class Variant;
@@ -50,7 +51,9 @@ public:
     bool IsConnected() const;
     const InstrumentFeatures& Features() const { return features_; }
 
-    // Command 152 with a parameter's key and value; false without a connection.
+    // Command 152 with the parameter's key, carrying the ContextID of the
+    // module that owns it, and its current value; false without a connection.
+    bool SendParameter(CUnresolvedParameter& parameter, KivoUSBAckBuffer* reply);
     bool SendParameterValue(const UuidRef& key, const Variant& value, KivoUSBAckBuffer* reply);
     // A prepared command in place (code, count, payload words).
     bool SendCommand(const uint32_t* command, KivoUSBAckBuffer* reply);

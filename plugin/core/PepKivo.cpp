@@ -16,6 +16,7 @@
 #include "plugin/core/ScriptArgs.h"
 #include "plugin/core/UsbConnection.h"
 #include "plugin/core/Variant.h"
+#include "plugin/model/CUnresolvedParameter.h"
 
 #define LABEL(method) "PepKivo::" #method
 
@@ -284,10 +285,9 @@ int PepKivo::USBSendParameter(ROCParams* args, ROCParam** result) {
     if (!wrapper || !PepIsKindOf(wrapper, "PepUnresolvedKivoParameter"))
         return PepArgDispatchException(result, LABEL(USBSendParameter), parameter->GetTypeName(),
                                        "PepUnresolvedKivoParameter", 1);
-    // The parameter's key and current value are read from the parameter
-    // model (CInstrument::SendParameterValue sends them); until it arrives no
-    // wrapper of that class exists to pass the checks above.
-    return Answer(result, false);
+    auto* core = dynamic_cast<CUnresolvedParameter*>(parameter);
+    CInstrument* instrument = Instrument();
+    return Answer(result, core && instrument && instrument->SendParameter(*core, nullptr));
 }
 
 int PepKivo::USBGetParameter(ROCParams* args, ROCParam** result) {

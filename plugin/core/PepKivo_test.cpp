@@ -260,6 +260,16 @@ TEST_F(PepKivoTest, AckPadsAreBoundOnlyWhenEveryArgumentPasses) {
               "error: PepArgPTypeException PepKivo::SetStatusPad ROCAlgo ROCPad 1");
 }
 
+TEST_F(PepKivoTest, SendParameterWantsAParameterWrapper) {
+    ROCAlgo module;
+    EXPECT_EQ(Text(&PepKivo::USBSendParameter, Call().Obj(nullptr)),
+              "error: PepArgValueException PepKivo::USBSendParameter Parameter 1");
+    EXPECT_EQ(Text(&PepKivo::USBSendParameter, Call().Obj(&module)),
+              "error: PepArgDispatchException PepKivo::USBSendParameter ROCAlgo PepUnresolvedKivoParameter 1");
+    EXPECT_EQ(Text(&PepKivo::USBSendParameter, Call().Int(1)),
+              "error: PepArgTypeException PepKivo::USBSendParameter Parameter 11 1");
+}
+
 TEST_F(PepKivoTest, SettingsObjectIsTheSameEveryTime) {
     EXPECT_EQ(Run(&PepKivo::Settings)->Object(), &instrument_->Settings());
     EXPECT_EQ(Run(&PepKivo::Settings)->Object(), &instrument_->Settings());
