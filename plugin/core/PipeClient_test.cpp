@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -110,6 +111,11 @@ TEST_F(PipeClientTest, ReplyLengths) {
         {S::kCloseRead, 8, [&] { return client->CloseRead(99); }, 0, -1},
         {S::kCloseWrite, 8, [&] { return client->CloseWrite(99); }, 0, -1},
         {S::kFindNext, 4, [&] { return client->FindNext(nullptr, 2760); }, 0, -1},
+        {S::kFindFirst, 4, [&] { return client->FindFirst(nullptr, 2760, "/IF/D/", "*.x", 0, 16); }, 0, -1},
+        {S::kOpenWrite, 12, [&] { return std::min(client->OpenWrite("/IF/w.bin"), 1); }, 1, -1},
+        {S::kOpenRead, 12, [&] { return std::min(client->OpenRead("/IF/w.bin"), 1); }, 1, -1},
+        {S::kWrite, 16, [&] { return client->Write(99, "abc", 3); }, 0, -1},
+        {S::kDeleteFile, 12, [&] { return client->DeleteFile("/IF/none"); }, S::kNotFound, -1},
         {S::kFormat, 20, [&] { return client->Format("/CF", nullptr, nullptr); }, 0, -1},
     };
     for (const Case& c : cases) {
