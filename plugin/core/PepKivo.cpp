@@ -1,6 +1,7 @@
 #include "plugin/core/PepKivo.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/base/PepExceptions.h"
 #include "platform/base/RIOObject.h"
@@ -150,32 +151,52 @@ int PepKivo::Performance(ROCParams*, ROCParam** result) {
 }
 
 int PepKivo::TempPerformance(ROCParams*, ROCParam** result) {
-    // The wrapper's temporary performance arrives with the performance model.
-    return AnswerObject(result, nullptr);
+    return AnswerObject(result, &tempPerformance_);
 }
+
+namespace {
+// Replaces the instrument's current performance by the one read from the
+// file (none when it cannot be read), bound to the instrument, with its DSP
+// step unless it is turned off.
+CPerformance* LoadCurrentPerformance(CInstrument* instrument, const char* path, bool wakeUp,
+                                     bool dspStep) {
+    if (!instrument) return nullptr;
+    instrument->SetCurrentPerformance(nullptr);
+    CPerformance* performance = CPerformance::LoadFile(path, wakeUp);
+    if (performance) {
+        performance->Instrument = instrument;
+        if (dspStep) performance->LoadDSPDump();
+    }
+    instrument->SetCurrentPerformance(performance);
+    return performance;
+}
+
+bool OptionalFlag(ROCParams* args, uint32_t position) {
+    return !args || !args->Has(position) || args->Arg(position)->Bool();
+}
+}  // namespace
 
 int PepKivo::LoadPerformance(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(LoadPerformance),
                                       {{"Filename", ROC_STRING}, {"WakeUp", ROC_BOOL, true},
                                        {"LoadDSPDump", ROC_BOOL, true}}))
         return error;
-    CInstrument* instrument = Instrument();
-    if (instrument) instrument->SetCurrentPerformance(nullptr);
-    // Reading performance files arrives with the performance model: until
-    // then no file can be read and the answer is the null object.
-    return AnswerObject(result, nullptr);
+    return AnswerObject(result, LoadCurrentPerformance(Instrument(), args->Arg(1)->String(),
+                                                       OptionalFlag(args, 2), OptionalFlag(args, 3)));
 }
 
 int PepKivo::LoadStartUp(ROCParams*, ROCParam** result) {
-    CInstrument* instrument = Instrument();
-    if (instrument) instrument->SetCurrentPerformance(nullptr);
-    return AnswerObject(result, nullptr);
+    return AnswerObject(result, LoadCurrentPerformance(Instrument(), "STARTUP/STARTUP.KPF", true, true));
 }
 
 int PepKivo::CreatePerformance(ROCParams*, ROCParam** result) {
     CInstrument* instrument = Instrument();
-    if (instrument) instrument->SetCurrentPerformance(nullptr);
-    return AnswerObject(result, nullptr);
+    if (!instrument) return AnswerObject(result, nullptr);
+    instrument->SetCurrentPerformance(nullptr);
+    CPerformance* performance = new (std::nothrow) CPerformance();
+    if (performance) performance->Instrument = instrument;
+    instrument->SetCurrentPerformance(performance);
+    return AnswerObject(result, performance);
 }
 
 // --- settings, callbacks, display ------------------------------------------

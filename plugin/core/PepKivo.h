@@ -2,6 +2,7 @@
 #include "platform/base/ROCParam.h"
 #include "plugin/core/Instrument.h"
 #include "plugin/core/ScriptClass.h"
+#include "plugin/model/CPerformance.h"
 
 // The script class of one instrument. The wrapper does not own its
 // instrument; an instrument that is gone answers every method as a closed one.
@@ -102,4 +103,6 @@ private:
     int OsIs(ROCParam** result, uint32_t osId);
 
     ROCParam callback_;
+    // Belongs to the wrapper, not to the instrument; destroyed first.
+    CPerformance tempPerformance_;
 };
