@@ -44,13 +44,13 @@ void DirectoryScan::Reset() {
 const char* DirectoryScan::Next() {
   if (calls_++ == 0) {
     names_.clear();
-    // The search spec is "/IF/" + directory + "*." + extension: what follows
+    // The search names "/IF/" + directory + "*." + extension: what follows
     // the last '/' is the pattern, what precedes it the mirror directory.
-    const wxString spec = "/IF/" + directory_ + "*." + extension_;
-    const size_t slash = spec.rfind('/');
+    const wxString search = "/IF/" + directory_ + "*." + extension_;
+    const size_t slash = search.rfind('/');
     wxString local;
-    if (LocalMirror::MapPath(spec.Left(slash + 1), local)) {
-      const auto entries = ListMirrorDirectory(local, spec.Mid(slash + 1), int(findFlags_));
+    if (LocalMirror::MapPath(search.Left(slash + 1), local)) {
+      const auto entries = ListMirrorDirectory(local, search.Mid(slash + 1), int(findFlags_));
       for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         names_.push_back(WithoutExtension(it->name));  // kept reversed: taken from the back
     }
