@@ -6,4 +6,4 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$jobs" >/dev/null
-exec build/native/platform/base/nimbo/nimbo --plugin-dir build/native/plugin examples/demo.nimbo
+exec build/native/platform/base/nimbo/nimbo --plugin-dir build/native/plugin --profile examples/kivo.ini examples/demo.nimbo
