@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,10 +41,18 @@ inline std::string ScratchDir() {
     return d ? d : "/tmp";
 }
 
-// The scratch directory of this test program, made on first use.
+// The scratch directory of this test program, made on first use and
+// removed with everything in it when the program ends.
 inline const std::string& Dir() {
-    static const std::string dir = ScratchDir();
-    return dir;
+    struct Scratch {
+        std::string path = ScratchDir();
+        ~Scratch() {
+            std::error_code ignored;
+            if (path.rfind("/tmp/kivo-test-", 0) == 0) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Scratch dir;
+    return dir.path;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
