@@ -27,11 +27,11 @@ Words InfoBody(const std::string& name, const Words& uuid, uint32_t contextID, u
 }
 
 Words ParameterBody(const Words& uuid, const Words& value, const std::string& name, const Words& skipped = {},
-                    uint32_t controller = 0) {
+                    uint32_t controller = 0, const Words& links = {0}) {
   Words w{0};
   w << uuid << Words{0} << value << Words{0, 0};
   w << Words{0, 0, 0x7FFFFFFF, kIntensity100, controller} << skipped << Words{0};
-  return w << Words{0} << StringWords(name) << StringWords("") << Words{0};
+  return w << links << StringWords(name) << StringWords("") << Words{0};
 }
 
 UuidRef Key(const Words& uuid, int32_t contextID) { return MakeKey(uuid.data(), contextID); }
@@ -77,7 +77,9 @@ TEST_F(ModuleFiles, ReadsAStoredModuleWithItsParameters) {
   file << Words{0} << InfoBody("Amp", kUuid, 2, 3) << Words{2};
   // A controller word with bit 31 announces two words to pass over; the
   // stored link list is dropped.
-  file << Words{28} << ParameterBody(kOtherUuid, {ShortInt(7)}, "A name longer than sixteen", {0xDEAD, 0xBEEF}, 0x80000002);
+  file << Words{28}
+       << ParameterBody(kOtherUuid, {ShortInt(7)}, "A name longer than sixteen", {0xDEAD, 0xBEEF}, 0x80000002,
+                        {2, 15, 0x100, 3, 0x200});
   file << Words{29, 0} << kUuid << Words{5} << Words{ShortInt(3)} << Words{0, 0};
   file << Words{0};
   PutWords("IF/EFFECTS/Amp/Amp.KML", file);
@@ -93,6 +95,7 @@ TEST_F(ModuleFiles, ReadsAStoredModuleWithItsParameters) {
   EXPECT_EQ(ValueWord(first->Value), 7u);
   EXPECT_EQ(first->MIDIController, 0x80000002u);
   EXPECT_EQ(first->Owner, module);
+  EXPECT_EQ(first->DspLinks.GetCount(), 0u);  // links come from the mapping file only
   Variant stored;
   stored.SetString(first->Name, CParameter::kNameChars);
   EXPECT_EQ(stored.GetLength(), 16);

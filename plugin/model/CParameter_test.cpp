@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plugin/model/CDisplayPresetListMapping.h"
 #include "plugin/model/ModelTestSupport.h"
 #include "plugin/model/ParameterChangeQueue.h"
 
@@ -157,6 +158,23 @@ TEST(CParameter, UnitsOneAndTwoScaleIntegersForTheDsp) {
     p.ValueForDsp(out);
     EXPECT_TRUE(out.Equals(c.expected)) << "unit " << c.unit;
   }
+}
+
+TEST(CParameter, APresetChoiceComparesAndTakesItsPosition) {
+  RecordingMidiEngine engine;
+  CParameter p;
+  p.MIDIController = 0x00B0700;
+  p.Value.Assign(IntValue(4));
+  auto* display = new CDisplayPresetListMapping();
+  p.SetDisplayObject(display);
+  display->RangedValue = 2;
+  EXPECT_TRUE(p.IsEqual(IntValue(2)));
+  EXPECT_FALSE(p.IsEqual(IntValue(4)));
+  EXPECT_TRUE(p.IsEqual(TextValue("x")) == p.Value.Equals(TextValue("x")));
+  // Without a preset list the position is taken and the parameter still sends.
+  p.SetFromUser(IntValue(3));
+  EXPECT_EQ(display->RangedValue, 3);
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"ControllerOut"}));
 }
 
 class ChangeQueueTest : public ::testing::Test {
