@@ -6,6 +6,7 @@
 
 #include "plugin/core/MemoryWordStream.h"
 #include "plugin/model/CDisplayDirMapping.h"
+#include "plugin/model/CDisplayPresetListMapping.h"
 #include "plugin/model/CDisplayString.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/ModelFileFixture.h"
@@ -207,6 +208,37 @@ TEST(DisplayString, ValuesAreAscendingThresholds) {
   display->RangedValue = 2;
   EXPECT_TRUE(display->UpdateParameterValueFromRanged(-1));
   EXPECT_EQ(ValueWord(parameter.Value), 20u);
+}
+
+TEST(DisplayValue, UnitNames) {
+  struct Case {
+    uint32_t unit;
+    const char* name;
+  } cases[] = {{0, ""},    {1, "Hz"}, {3, "dB"},  {6, "kHz"}, {9, "BPM"}, {10, "%"},
+               {11, ""},   {12, "R"}, {13, "deg"}, {15, ""},   {16, ""},  {255, ""}};
+  for (const Case& c : cases) {
+    CDisplayValue display;
+    display.Format = c.unit;
+    char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    const int n = display.GetUnitText(buffer, 8);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.name) << c.unit;
+    EXPECT_EQ(buffer[n], '\0');
+  }
+  CDisplayValue display;
+  display.Format = 6;
+  char two[2];
+  EXPECT_EQ(display.GetUnitText(two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "kH");
+}
+
+TEST(PresetChoiceDisplay, WithoutAPresetListThereIsNoChoice) {
+  CDisplayPresetListMapping display;
+  display.RangedValue = 5;
+  EXPECT_FALSE(display.Step(1, 1.0f, 0));
+  EXPECT_EQ(display.RangedValue, -1);
+  char buffer[4] = {};
+  EXPECT_EQ(display.FormatDisplayValue(buffer, 4), 0);
+  EXPECT_FALSE(display.UpdateParameterValueFromRanged(-1));
 }
 
 class DirDisplay : public ModelFileFixture {};
