@@ -10,6 +10,11 @@
 #include "plugin/model/CModuleInfo.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/CPerformance.h"
+#include "plugin/model/CExternalPresetList.h"
+#include "plugin/model/CPreset.h"
+#include "plugin/model/CPresetBank.h"
+#include "plugin/model/CPresetFile.h"
+#include "plugin/model/CPresetList.h"
 
 #define KIVO_MODEL_OBJECT_TYPES                                                 \
   {kObjectTypePerformance, &CPerformance::Create},                              \
@@ -21,4 +26,11 @@
       {kObjectTypeDevice, &CDevice::Create},                                    \
       {kObjectTypeModuleInfo, &CModuleInfo::Create},                            \
       {kObjectTypeDisplayPresetListMapping, &CDisplayPresetListMapping::Create}, \
-      {kObjectTypeDisplayDirMapping, &CDisplayDirMapping::Create}
+      {kObjectTypeDisplayDirMapping, &CDisplayDirMapping::Create},              \
+      {kObjectTypePresetList, &CPresetList::Create},                            \
+      {kObjectTypeExternalPresetList, &CExternalPresetList::Create},            \
+      {kObjectTypePresetBank, &CPresetBank::Create},                            \
+      {kObjectTypeBasicPreset, &CBasicPreset::Create},                          \
+      {kObjectTypeExternalPreset, &CExternalPreset::Create},                    \
+      {kObjectTypePreset, &CPreset::Create},                                    \
+      {kObjectTypePresetFile, &CPresetFile::Create}
