@@ -61,15 +61,21 @@ void CModule::AddParameter(CUnresolvedParameter* parameter) {
   Parameters.Add(parameter);
 }
 
-void CModule::DeleteContents() {
+void CModule::DeletePresetLists() {
   for (int32_t i = PresetLists.GetCount() - 1; i >= 0; --i) PresetListLink::DeletePresetList(PresetListAt(i));
   PresetLists.RemoveAll();
+}
+
+void CModule::DeleteParameters() {
+  for (int32_t i = Parameters.GetCount() - 1; i >= 0; --i) ParameterAt(i)->Delete();
+  Parameters.RemoveAll();
+}
+
+void CModule::DeletePages() {
   if (Pages != nullptr) {
     Pages->Delete();
     Pages = nullptr;
   }
-  for (int32_t i = Parameters.GetCount() - 1; i >= 0; --i) ParameterAt(i)->Delete();
-  Parameters.RemoveAll();
 }
 
 void CModule::Clear() {
@@ -81,13 +87,16 @@ void CModule::Clear() {
   }
   // Pages and parameters go while the owner is still known, so that they can
   // take themselves off the display's watch list.
-  DeleteContents();
+  DeletePresetLists();
+  DeletePages();
+  DeleteParameters();
   Owner = nullptr;
 }
 
 int CModule::ReadModuleBody(WordStream& stream) {
   Kind15Parameters.RemoveAll();
-  DeleteContents();
+  DeletePresetLists();
+  DeleteParameters();
   CPersistent::Read(stream);
   Info.Read(stream);
 
@@ -231,10 +240,7 @@ void CModule::EndUpdate(CPersistent* presetList) {
 }
 
 void CModule::LoadFiles() {
-  if (Pages != nullptr) {
-    Pages->Delete();
-    Pages = nullptr;
-  }
+  DeletePages();
   Pages = CreateObjectByType(kPageCollectionType);
   if (Pages != nullptr) Pages->SetOwner(this);
   Variant path;

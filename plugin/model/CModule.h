@@ -93,7 +93,9 @@ class CModule : public CPersistent {
   // Module body steps 1 to 4; a device adds its slot after them.
   int ReadModuleBody(WordStream& stream);
   void WriteModuleBody(WordStream& stream);
-  void DeleteContents();
+  void DeletePresetLists();
+  void DeletePages();
+  void DeleteParameters();
   // Writes magic, version and this module as a typed object.
   bool SaveWithHeader(const char* path, uint32_t version);
 };

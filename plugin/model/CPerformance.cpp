@@ -125,8 +125,7 @@ PerformanceDisplay* CPerformance::MenuDisplay() const {
 }
 
 void CPerformance::ClearContents() {
-  for (int32_t i = PresetLists.GetCount() - 1; i >= 0; --i) PresetListLink::DeletePresetList(PresetListAt(i));
-  PresetLists.RemoveAll();
+  DeletePresetLists();
   // Modules go one by one, each leaving the list before it is deleted, so
   // that nothing reached from a module's teardown finds a freed module.
   while (Modules.GetCount() > 0) {
