@@ -16,7 +16,9 @@ ULONG ReadValue(HANDLE key, const WCHAR* name, ULONG defaultValue) {
   auto* info = static_cast<KEY_VALUE_PARTIAL_INFORMATION*>(ExAllocatePoolWithTag(PagedPool, needed, kWdmPoolTag));
   if (!info) return defaultValue;
   ULONG value = defaultValue;
-  if (NT_SUCCESS(ZwQueryValueKey(key, &valueName, KeyValuePartialInformation, info, needed, &needed))) {
+  // A value without data holds no setting: it answers the default, as a missing one does.
+  if (NT_SUCCESS(ZwQueryValueKey(key, &valueName, KeyValuePartialInformation, info, needed, &needed)) &&
+      info->DataLength != 0) {
     // Never read past the data: a value shorter than a word is zero-extended.
     ULONG bytes = info->DataLength < 4 ? info->DataLength : 4;
     if (bytes > needed - kPartialInformationHeader) bytes = needed - kPartialInformationHeader;

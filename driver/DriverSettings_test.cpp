@@ -50,6 +50,16 @@ TEST_F(DriverSettings, StoredValuesAreReadWhateverTheirTypeAndBroughtIntoRange) 
   }
 }
 
+TEST_F(DriverSettings, ValuesWithoutDataGiveTheDefaults) {
+  ASSERT_EQ(Load(), STATUS_SUCCESS);
+  for (const char16_t* name : {u"NumIRPs", u"NumURBsPerIRP", u"HasToAcquireDevice"})
+    wdm::registry::SetValue(kServiceKey, name, REG_BINARY, {});
+  UsbDeviceExtension* ext = Extension(Plug());
+  EXPECT_EQ(ext->NumIRPs, 2u);
+  EXPECT_EQ(ext->NumURBsPerIRP, 2u);
+  EXPECT_EQ(Driver().HasToAcquireDevice, 1);  // acquire mode, not compatibility mode
+}
+
 TEST_F(DriverSettings, MissingServiceKeyChangesNothing) {
   ASSERT_EQ(Load(), STATUS_SUCCESS);
   UsbDeviceExtension ext{};
