@@ -16,14 +16,20 @@ HostKindTest KindTest(const char* kind) {
 }
 }  // namespace
 
-int Check(ROCParams* args, ROCParam** result, const char* label, std::initializer_list<Arg> spec) {
+int Check(ROCParams* args, ROCParam** result, const char* label, std::initializer_list<Arg> expected) {
+    // Every argument's presence and type first, then what the objects hold.
     uint32_t position = 0;
-    for (const Arg& arg : spec) {
+    for (const Arg& arg : expected) {
         ++position;
         ROCParam* value = nullptr;
         int error = arg.optional ? OptionalArgument(args, result, label, arg.name, arg.type, position, &value)
                                  : RequiredArgument(args, result, label, arg.name, arg.type, position, &value);
         if (error) return error;
+    }
+    position = 0;
+    for (const Arg& arg : expected) {
+        ++position;
+        ROCParam* value = args ? args->Arg(position) : nullptr;
         // An object argument that holds no object is accepted here.
         if (value && arg.hostKind && value->Object()) {
             RIOObject* object = nullptr;

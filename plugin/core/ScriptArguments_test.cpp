@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/PepDispatch.h"
+#include "plugin/core/ScriptArgs.h"
 
 namespace {
 
@@ -68,6 +69,30 @@ TEST(ScriptArguments, ObjectArgumentsAreTestedForNullKindAndClass) {
     PepDispatch* wrapper = nullptr;
     answer = CheckWrapperClass(c.arg, &result, "L", "M", 1, "PepKivo", &wrapper);
     EXPECT_EQ(Outcome(answer, result), c.classOutcome);
+    deleteROCParam(result);
+  }
+}
+
+// Types of all arguments are tested before what any object argument holds.
+TEST(ScriptArgs, TypesOfAllArgumentsComeBeforeObjectKinds) {
+  RIOObject notAPad;
+  ROCPad pad;
+  struct Case {
+    RIOObject* first;
+    bool withSecond;
+    std::string expected;
+  } cases[] = {
+      {&notAPad, false, "PepArgTypeException L Count 1 2"},
+      {&notAPad, true, "PepArgPTypeException L RIOObject ROCPad 1"},
+      {&pad, true, "ok"},
+  };
+  for (const Case& c : cases) {
+    ROCParams args;
+    args.AddTail(new ROCParam(c.first, nullptr));
+    if (c.withSecond) args.AddTail(newROCParam(3));
+    ROCParam* result = nullptr;
+    int answer = ScriptArgs::Check(&args, &result, "L", {{"Pad", ROC_OBJECT, false, "ROCPad"}, {"Count", ROC_INT}});
+    EXPECT_EQ(Outcome(answer, result), c.expected);
     deleteROCParam(result);
   }
 }
