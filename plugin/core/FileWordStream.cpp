@@ -128,7 +128,9 @@ bool FileWordStream::TruncateRaw(int32_t n) {
   if (!file_ || n < 0) return false;
   wxString name = wxString::FromUTF8(GetName());
   if (name.empty()) return false;
-  wxString temp = name.Left(name.length() - 1) + "~";
+  // The copy goes beside the file under the name with its last character made
+  // '~'; a name that already ends so gets one more, or the copy would empty it.
+  wxString temp = name.EndsWith("~") ? name + "~" : name.Left(name.length() - 1) + "~";
   std::FILE* copy = OpenLocal(temp, "wb");
   if (!copy) {
     const wxString mappedName = LocalMirror::MapPath(name);

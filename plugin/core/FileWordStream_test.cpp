@@ -92,6 +92,18 @@ TEST_F(FileWordStreamTest, TruncateKeepsTheHeadAndClampsThePosition) {
   EXPECT_EQ(SizeOf("IF/P.KPL"), 20);
 }
 
+// The temporary copy never takes the file's own name.
+TEST_F(FileWordStreamTest, TruncatingAFileWhoseNameEndsInATildeKeepsItsHead) {
+  PutWords("IF/P.KP~", 40);
+  FileWordStream s("/IF/P.KP~", "r+b");
+  ASSERT_TRUE(s.Truncate(10));
+  EXPECT_EQ(SizeOf("IF/P.KP~"), 40);
+  s.Seek(9, 0);
+  uint32_t w = 0;
+  s.ReadWord(&w);
+  EXPECT_EQ(w, 9u);
+}
+
 TEST_F(FileWordStreamTest, TruncatingAStreamThatWasOpenedEmptyingKeepsTheWords) {
   for (const char* mode : {"w+b", "wb"}) {
     FileWordStream s(Local("new.kpl"), mode);
