@@ -31,7 +31,9 @@ struct DriverVersion {
   UCHAR Major;
 };
 static_assert(sizeof(DriverVersion) == 4, "driver version is 4 bytes");
-static_assert(offsetof(DriverVersion, Major) == 3, "major version is the top byte");
+static_assert(offsetof(DriverVersion, Revision) == 0 && offsetof(DriverVersion, Build) == 1 &&
+                  offsetof(DriverVersion, Minor) == 2 && offsetof(DriverVersion, Major) == 3,
+              "revision, build, minor and major from the low byte up");
 constexpr ULONG kVersionAcquireMode = 0x01020108;
 constexpr ULONG kVersionCompatibilityMode = 0x01010000;
 
@@ -40,4 +42,5 @@ struct TransferConfig {
   ULONG NumURBsPerIRP;
 };
 static_assert(sizeof(TransferConfig) == 8, "transfer configuration is 8 bytes");
-static_assert(offsetof(TransferConfig, NumURBsPerIRP) == 4, "packets per request is the second word");
+static_assert(offsetof(TransferConfig, NumIRPs) == 0 && offsetof(TransferConfig, NumURBsPerIRP) == 4,
+              "requests, then packets per request");
