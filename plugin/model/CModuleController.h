@@ -4,6 +4,7 @@
 class CModule;
 class CParameter;
 class CModuleController;
+struct BindingRow;
 
 // A controller's reaction to one of its bound parameters; the result is not used.
 using ControllerHandler = int (CModuleController::*)(CParameter*);
@@ -27,6 +28,14 @@ class CModuleController {
   virtual int Detach(CModule*) { return 0; }
   virtual void Release() { delete this; }
   virtual uint32_t GetObjectType() const { return kObjectType; }
+
+  // Turns the module's callback parameters named by the table's rows towards
+  // this controller (with callNow each handler runs at once); answers the
+  // rows whose parameter is missing or no callback parameter.
+  int BindCallbackParameters(CModule* module, const BindingRow* table, bool callNow);
+  // Takes the controller from them again (their handlers stay); answers the
+  // rows not found as callback parameters.
+  int UnbindCallbackParameters(CModule* module, const BindingRow* table);
 
   static CModuleController* Create();
 };

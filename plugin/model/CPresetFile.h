@@ -119,6 +119,7 @@ class CPresetFile : public CPersistent {
   CPreset* SelectedPreset();
   CPreset* PresetOfSelectedBank(int32_t slot);
   CPreset* SelectPreset(int32_t bank, int32_t slot);
+  void SetSelectedPresetIndex(int32_t slot) { selectedPreset_ = slot; }
   bool RestorePreset();
   bool StorePreset();
   bool PlayCategoryMidiFile(uint8_t flags);

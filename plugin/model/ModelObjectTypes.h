@@ -15,6 +15,16 @@
 #include "plugin/model/CPresetBank.h"
 #include "plugin/model/CPresetFile.h"
 #include "plugin/model/CPresetList.h"
+#include "plugin/model/CCallbackParameter.h"
+#include "plugin/model/CParameterDevice.h"
+#include "plugin/model/CParameterEditMode.h"
+#include "plugin/model/CParameterEffectPart.h"
+#include "plugin/model/CParameterFreeze.h"
+#include "plugin/model/CParameterInsertSelect.h"
+#include "plugin/model/CParameterMasterPart.h"
+#include "plugin/model/CParameterMultiMode.h"
+#include "plugin/model/CParameterPartCount.h"
+#include "plugin/model/CParameterPartMode.h"
 
 #define KIVO_MODEL_OBJECT_TYPES                                                 \
   {kObjectTypePerformance, &CPerformance::Create},                              \
@@ -33,4 +43,14 @@
       {kObjectTypeBasicPreset, &CBasicPreset::Create},                          \
       {kObjectTypeExternalPreset, &CExternalPreset::Create},                    \
       {kObjectTypePreset, &CPreset::Create},                                    \
-      {kObjectTypePresetFile, &CPresetFile::Create}
+      {kObjectTypePresetFile, &CPresetFile::Create},                            \
+      {kObjectTypeParameterFreeze, &CParameterFreeze::Create},                  \
+      {kObjectTypeParameterPartCount, &CParameterPartCount::Create},            \
+      {kObjectTypeParameterDevice, &CParameterDevice::Create},                  \
+      {kObjectTypeParameterPartMode, &CParameterPartMode::Create},              \
+      {kObjectTypeParameterInsertSelect, &CParameterInsertSelect::Create},      \
+      {kObjectTypeParameterMasterPart, &CParameterMasterPart::Create},          \
+      {kObjectTypeParameterEffectPart, &CParameterEffectPart::Create},          \
+      {kObjectTypeCallbackParameter, &CCallbackParameter::Create},              \
+      {kObjectTypeParameterMultiMode, &CParameterMultiMode::Create},            \
+      {kObjectTypeParameterEditMode, &CParameterEditMode::Create}

@@ -1,0 +1,60 @@
+#include "plugin/model/CParameterInsertSelect.h"
+
+#include <new>
+
+#include "plugin/core/WordStream.h"
+#include "plugin/model/CExternalPresetList.h"
+#include "plugin/model/CPerformance.h"
+#include "plugin/model/CPresetList.h"
+#include "plugin/model/PartSetup.h"
+#include "plugin/model/SendSuspendGuard.h"
+#include "plugin/model/ValueKinds.h"
+
+CParameterInsertSelect::CParameterInsertSelect() { ValueKinds::SetInteger(Value, 0); }
+
+int CParameterInsertSelect::Read(WordStream& stream) {
+  const int result = CParameter::Read(stream);
+  uint32_t word = 0;
+  stream.ReadWord(&word);
+  DeviceContextID = static_cast<int32_t>(word);
+  return result;
+}
+
+void CParameterInsertSelect::Write(WordStream& stream) {
+  CParameter::Write(stream);
+  const uint32_t word = static_cast<uint32_t>(DeviceContextID);
+  stream.WriteWord(&word);
+}
+
+Variant& CParameterInsertSelect::GetValue(Variant& out) {
+  out.Assign(Value);
+  const int32_t part = PartSetup::PartOfGuardedList();
+  if (part == 0) return out;
+  CPresetList* guarded = SendSuspendGuard::Owner();
+  CPresetList* insert = PartSetup::FirstPresetListAt(OwnerPerformance(), DeviceContextID);
+  CExternalPresetList* link = insert != nullptr ? guarded->ExternalListFor(insert) : nullptr;
+  const int32_t value = ValueKinds::IsIntegerScalar(Value) ? Value.GetInteger() : -1;
+  if (value == part) {
+    if (link != nullptr) link->SetCapture(true);
+    ValueKinds::SetInteger(out, 1);
+  } else if (value >= 5 && value <= 7) {
+    if (link != nullptr) link->SetCapture(true);
+  } else {
+    if (link != nullptr) link->SetCapture(false);
+    ValueKinds::SetInteger(out, 0);
+  }
+  return out;
+}
+
+void CParameterInsertSelect::SetFromUser(const Variant& value) {
+  const int32_t part = PartSetup::PartOfGuardedList();
+  if (part != 0 && ValueKinds::IsIntegerScalar(value) && value.GetInteger() == 1) {
+    Variant translated;
+    ValueKinds::SetInteger(translated, part);
+    CParameter::SetFromUser(translated);
+    return;
+  }
+  CParameter::SetFromUser(value);
+}
+
+CPersistent* CParameterInsertSelect::Create() { return new (std::nothrow) CParameterInsertSelect(); }
