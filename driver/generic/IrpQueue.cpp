@@ -123,10 +123,19 @@ void StallRequests(IrpQueue* queue) { InterlockedIncrement(&queue->StallCount); 
 void RestartRequests(IrpQueue* queue, DEVICE_OBJECT* device) {
   KIRQL old;
   KeAcquireSpinLock(&queue->Lock, &old);
-  LONG count = InterlockedDecrement(&queue->StallCount);
+  // Never below 0: a stop that came without a query aborts without stalling,
+  // and the start after it must leave the queue running (at -1 it would hold
+  // every request for ever, and the next stall would not hold it).
+  LONG count = queue->StallCount;
+  while (count > 0) {
+    LONG seen = InterlockedCompareExchange(&queue->StallCount, count - 1, count);
+    if (seen == count) break;
+    count = seen;
+  }
+  if (count > 0) --count;
   // A request still current keeps the queue busy; the driver's next
   // StartNextPacket starts the waiting ones.
-  if (count <= 0 && queue->AbortStatus == STATUS_SUCCESS && !queue->CurrentIrp &&
+  if (count == 0 && queue->AbortStatus == STATUS_SUCCESS && !queue->CurrentIrp &&
       StartFirstWaiting(queue, device, old))
     return;
   KeReleaseSpinLock(&queue->Lock, old);

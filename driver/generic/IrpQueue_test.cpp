@@ -66,6 +66,23 @@ TEST_F(IrpQueueTest, StalledUntilRestartedThenOneAtATime) {
   EXPECT_EQ(finished.size(), 2u);
 }
 
+TEST_F(IrpQueueTest, RestartWithoutAStallKeepsTheQueueRunningAndTheNextStallHolding) {
+  RestartRequests(&queue, nullptr);  // the device starts
+  RestartRequests(&queue, nullptr);  // and starts again after a stop that came without a query
+  EXPECT_EQ(queue.StallCount, 0);
+  IRP* a = NewRequest();
+  StartPacket(&queue, nullptr, a, CancelFromQueue);
+  EXPECT_THAT(started, ElementsAre(a));
+  FinishCurrent(&queue, a);
+  StallRequests(&queue);
+  IRP* b = NewRequest();
+  StartPacket(&queue, nullptr, b, CancelFromQueue);
+  EXPECT_THAT(started, ElementsAre(a));
+  RestartRequests(&queue, nullptr);
+  EXPECT_THAT(started, ElementsAre(a, b));
+  FinishCurrent(&queue, b);
+}
+
 TEST_F(IrpQueueTest, CancelledWaitingRequestIsNeverStarted) {
   RestartRequests(&queue, nullptr);
   IRP* a = NewRequest();
