@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "plugin/core/WordStream.h"
+#include "plugin/model/SignedWords.h"
 #include "plugin/core/WordString.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CDisplayDirMapping.h"
@@ -42,9 +42,7 @@ CParameterDevice::CParameterDevice() { Value.SetCString(""); }
 
 int CParameterDevice::Read(WordStream& stream) {
   const int result = CParameter::Read(stream);
-  uint32_t word = 0;
-  stream.ReadWord(&word);
-  DeviceContextID = static_cast<int32_t>(word);
+  DeviceContextID = ReadSignedWord(stream);
   // The slot starts empty: the performance loads its modules itself.
   Value.SetCString("");
   if (DisplayObject != nullptr) DisplayObject->RangedValue = 0;
@@ -53,8 +51,7 @@ int CParameterDevice::Read(WordStream& stream) {
 
 void CParameterDevice::Write(WordStream& stream) {
   CParameter::Write(stream);
-  const uint32_t word = static_cast<uint32_t>(DeviceContextID);
-  stream.WriteWord(&word);
+  WriteSignedWord(stream, DeviceContextID);
 }
 
 void CParameterDevice::UpdatePartSetup() { PartSetup::Update(OwnerPerformance()); }

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "plugin/core/WordStream.h"
+#include "plugin/model/SignedWords.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/ValueKinds.h"
 
@@ -10,16 +10,13 @@ CParameterFreeze::CParameterFreeze() { ValueKinds::SetInteger(Value, 0); }
 
 int CParameterFreeze::Read(WordStream& stream) {
   const int result = CParameter::Read(stream);
-  uint32_t word = 0;
-  stream.ReadWord(&word);
-  FreezeGroup = static_cast<int32_t>(word);
+  FreezeGroup = ReadSignedWord(stream);
   return result;
 }
 
 void CParameterFreeze::Write(WordStream& stream) {
   CParameter::Write(stream);
-  const uint32_t word = static_cast<uint32_t>(FreezeGroup);
-  stream.WriteWord(&word);
+  WriteSignedWord(stream, FreezeGroup);
 }
 
 void CParameterFreeze::OnChanged() {

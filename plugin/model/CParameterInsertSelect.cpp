@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "plugin/core/WordStream.h"
+#include "plugin/model/SignedWords.h"
 #include "plugin/model/CExternalPresetList.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/CPresetList.h"
@@ -14,16 +14,13 @@ CParameterInsertSelect::CParameterInsertSelect() { ValueKinds::SetInteger(Value,
 
 int CParameterInsertSelect::Read(WordStream& stream) {
   const int result = CParameter::Read(stream);
-  uint32_t word = 0;
-  stream.ReadWord(&word);
-  DeviceContextID = static_cast<int32_t>(word);
+  DeviceContextID = ReadSignedWord(stream);
   return result;
 }
 
 void CParameterInsertSelect::Write(WordStream& stream) {
   CParameter::Write(stream);
-  const uint32_t word = static_cast<uint32_t>(DeviceContextID);
-  stream.WriteWord(&word);
+  WriteSignedWord(stream, DeviceContextID);
 }
 
 Variant& CParameterInsertSelect::GetValue(Variant& out) {

@@ -11,6 +11,7 @@
 #include "plugin/model/CPresetFile.h"
 #include "plugin/model/CurrentPresetList.h"
 #include "plugin/model/SendSuspendGuard.h"
+#include "plugin/model/SignedWords.h"
 #include "plugin/model/UuidKeys.h"
 
 #include <algorithm>
@@ -147,12 +148,8 @@ int CPresetList::Read(WordStream& stream) {
   UuidRef ownerKey;
   ownerKey.Read(stream);
   Name.Read(stream);
-  uint32_t word = 0;
-  stream.ReadWord(&word);
-  FixedBankCount = static_cast<int32_t>(word);
-  word = 0;
-  stream.ReadWord(&word);
-  FixedBankPresetCount = static_cast<int32_t>(word);
+  FixedBankCount = ReadSignedWord(stream);
+  FixedBankPresetCount = ReadSignedWord(stream);
   stream.ReadWord(&Flags);
 
   uint32_t count = 0;

@@ -5,7 +5,9 @@
 #include "platform/hvwindows/DebugOutput.h"
 #include "plugin/core/MemoryWordStream.h"
 #include "plugin/core/ObjectStream.h"
+#include "plugin/model/CDisplayPresetListMapping.h"
 #include "plugin/model/CExternalPresetList.h"
+#include "plugin/model/SendSuspendGuard.h"
 #include "plugin/model/CPresetFile.h"
 #include "plugin/model/CurrentPresetList.h"
 #include "plugin/model/ModelFileFixture.h"
@@ -259,4 +261,25 @@ TEST_F(PresetListFiles, RestoringAnUnloadedPresetRecordsItOnly) {
   EXPECT_EQ(NameOf(module.list->LastRestoredPreset.GetName()), "Named");
   EXPECT_FALSE(module.list->LastRestoredPreset.IsLoaded());
   EXPECT_EQ(module.ValueOf(0), 3);
+}
+
+TEST(PresetList, AChoiceDisplayAmongTheListsParametersDoesNotApplyItAgain) {
+  PresetModule module(1);
+  CParameter* choice = module.Parameter(0);
+  auto* display = static_cast<CDisplayPresetListMapping*>(CDisplayPresetListMapping::Create());
+  display->IndexWord = CDisplayPresetListMapping::kWholePreset << 16;  // list 0, the whole preset
+  choice->SetDisplayObject(display);
+  display->SetParameter(choice);
+  ASSERT_EQ(display->PresetList, module.list);
+  CPresetFile* file = module.list->FileAt(0);
+  ASSERT_TRUE(file->AddBank(Packed("B").data()));
+  CPreset* first = file->Bank(0)->PresetAt(0);
+  first->Values().SetSize(1);
+  first->ValueAt(0)->SetInteger(0);
+  first->Category |= CPreset::kLoaded;
+  // Choosing preset 0 applies it; its value sets the choice again, which
+  // must not apply the list from inside its own apply.
+  choice->SetFromUser(IntValue(0));
+  EXPECT_EQ(display->RangedValue, 0);
+  EXPECT_EQ(SendSuspendGuard::Owner(), nullptr);
 }
