@@ -13,6 +13,7 @@
 #include "plugin/model/DspMappingFile.h"
 #include "plugin/model/DspSlotTable.h"
 #include "plugin/model/PerformanceDisplay.h"
+#include "plugin/model/CParameterMultiMode.h"
 #include "plugin/model/PresetListLink.h"
 #include "plugin/model/SafeFileName.h"
 #include "plugin/model/WakeUpSettings.h"
@@ -347,13 +348,9 @@ int CPerformance::ReadBody(WordStream& stream, bool wakeUp) {
 
   if (PerformanceDisplay* display = MenuDisplay()) display->Attach(this, nullptr);
 
-  if (CUnresolvedParameter* multi = ParameterByType(kMultiModeType, 0)) {
-    if (PerformanceDisplay* display = MenuDisplay()) {
-      display->ResetCurrentPage();
-      const bool on = IsIntegerScalar(multi->Value) && ValueWord(multi->Value) != 0;
-      display->GoToPage(on ? 10 : 0, 0, 0);
-    }
-  }
+  // Only the multi-mode class answers its type.
+  if (CUnresolvedParameter* multi = ParameterByType(kMultiModeType, 0))
+    static_cast<CParameterMultiMode*>(multi)->ShowPage(true);
   if (held != nullptr) held->EndUpdate();
   return 1;
 }
