@@ -3,6 +3,8 @@
 #include "plugin/core/TempMirrorFixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/filefn.h>
 
 using DeviceFiles = TempMirrorFixture;
 
@@ -47,5 +49,24 @@ TEST(DeviceSpace, MirrorAnswersTheLargestSizeForEveryPath) {
   for (const char* path : {"/IF/", "/CF/", "relative", ""}) {
     EXPECT_EQ(GetDeviceFreeSpace(path), 0x7FFFFFFFu);
     EXPECT_EQ(GetDeviceTotalSpace(path), 0x7FFFFFFFu);
+  }
+}
+
+TEST(DeviceFilesUnplaced, DrivePathsTheMirrorCannotPlaceTouchNothing) {
+  // A one-character root maps no /CF path and an empty root leaves /IF paths
+  // as they are: either would otherwise act at the machine's root.
+  const wxString name = wxString::Format("kivo-unplaced-%d", int(getpid()));
+  const struct {
+    const char* root;
+    const char* drive;
+  } cases[] = {{"x", "/CF"}, {"", "/IF"}};
+  for (const auto& c : cases) {
+    ScopedMirrorRoot root(c.root);
+    const wxString drive = c.drive;
+    const bool driveExisted = wxDirExists(drive);
+    EXPECT_EQ(CreateDeviceDirectory(drive + "/" + name + "/"), 0) << c.drive;
+    EXPECT_FALSE(wxDirExists(drive + "/" + name)) << c.drive;
+    wxRmdir(drive + "/" + name);  // tidy up after a failure
+    if (!driveExisted) wxRmdir(drive);
   }
 }
