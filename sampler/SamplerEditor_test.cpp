@@ -193,6 +193,20 @@ TEST(ProgramLifecycle, LockAllLocksWhatEditorsTakeAndUnlocksOnRelease) {
         ASSERT_TRUE(e.CreateProgram(nullptr, true));
         EXPECT_FALSE(p->locked);
         deleteAkaiProgram(p);
+
+        // Editors that share a program: one letting it go leaves it locked
+        // for the other.
+        e.SetFileName("/IF/shared-lock.akp");
+        auto other = std::make_unique<Editor>();
+        ASSERT_TRUE(other->FindProgram("/IF/shared-lock.akp", nullptr));
+        ASSERT_EQ(other->Program(), e.Program());
+        p = e.Program();
+        ++p->refCount;
+        other.reset();
+        EXPECT_TRUE(e.IsLocked());
+        ASSERT_TRUE(e.CreateProgram(nullptr, true));
+        EXPECT_FALSE(p->locked);
+        deleteAkaiProgram(p);
     }
     SetLockAllSetting(false);
     Editor plain;

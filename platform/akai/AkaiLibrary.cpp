@@ -114,6 +114,7 @@ void deleteAkaiProgram(akaiProgram* program) {
 
 void lockAkaiProgram(akaiProgram* program) {
     if (!program) return;
+    ++program->lockCount;
     program->locked = 1;
     for (genericSample* s : program->sampleTable)
         if (s) lockSample(s);
@@ -121,6 +122,13 @@ void lockAkaiProgram(akaiProgram* program) {
 
 void unlockAkaiProgram(akaiProgram* program) {
     if (!program) return;
+    // A program that several editors share stays locked until the last of
+    // them lets it go.
+    if (program->lockCount > 1) {
+        --program->lockCount;
+        return;
+    }
+    program->lockCount = 0;
     program->locked = 0;
     for (genericSample* s : program->sampleTable)
         if (s) unlockSample(s);

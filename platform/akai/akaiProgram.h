@@ -25,6 +25,7 @@ public:
     uint8_t mute = 0, solo = 0, tmMute = 0;
     uint32_t channelMask = 0;
     uint8_t locked = 0;
+    uint32_t lockCount = 0;  // holders that locked it; the last unlock frees the lock
     int32_t refCount = 1;
     uint32_t dravoUpdates = 0;  // hand-overs of the partner block to the player
 
