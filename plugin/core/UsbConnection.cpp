@@ -26,6 +26,12 @@ const CInstrument::Pad kAckArrayPads[5] = {
     CInstrument::Pad::ModCID, CInstrument::Pad::PresetListIdx,
 };
 
+// An element that holds no value (empty, or one the host could not take)
+// tells its pad nothing.
+bool IsNullValue(const ROCParam* value) {
+    return !value || (value->IsType(ROC_NONE) && value->GetSize() == 0);
+}
+
 }  // namespace
 
 void FreeReply(KivoUSBAckBuffer& reply) {
@@ -156,7 +162,7 @@ void CUsbConnection::HandleMessage(const KivoUSBAckBuffer& message) {
         if (hostValue->IsType(ROC_ARRAY)) {
             for (uint32_t k = 0; k < 5; ++k)
                 if (k < hostValue->ElementCount())
-                    if (ROCParam* element = hostValue->Element(k))
+                    if (ROCParam* element = hostValue->Element(k); !IsNullValue(element))
                         owner_->SendToPad(kAckArrayPads[k], element);
             owner_->SendIntegerToPad(CInstrument::Pad::Roger, 1);
         }
