@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/base/ScriptObject.h"
 #include "platform/base/ValueText.h"
@@ -72,6 +73,27 @@ TEST_F(PepKivoTest, MethodTableHasEveryRowInOrder) {
     unsigned count = 0;
     while (rows[count].name) ++count;
     EXPECT_EQ(count, PepKivo::kMethodCount);
+    // Other method groups refer to rows by number: every name in its place.
+    const std::vector<std::string> names{
+        "Performance", "TempPerformance", "LoadPerformance", "LoadStartUp", "CreatePerformance", "Settings",
+        "KivoCallBack", "CBSetParameter", "CBModuleChanged", "DisplayCount", "DisplayByIndex", "USBFlashOS",
+        "USBReboot", "USBOpen", "USBIsOpen", "USBRefreshFeatures", "USBClose", "USBSendParameter",
+        "USBGetParameter", "USBGetPreset", "USBSetPreset", "USBCreatePreset", "USBDeletePreset",
+        "USBRenamePreset", "USBCreateBank", "USBDeleteBank", "USBRenameBank", "USBOpenPresetFile",
+        "USBClosePresetFile", "ReleaseTempPreset", "USBGetPerformanceSnapshot", "USBFOpen", "USBFClose",
+        "USBFSeek", "USBFTell", "USBFindFiles", "USBFindFolder", "USBFindFilesRecursive",
+        "SearchResultByIndex", "USBCopyFile2Kivo", "USBCopyFile2PC", "USBGetVolumeAvailableSize",
+        "USBGetVolumeSize", "USBGetVolumeStatus", "USBCreateDir", "USBDeleteDir", "USBDeleteFile", "USBFormat",
+        "USBIsKivoOS", "USBIsKivoRecoveryOS", "USBIsNAMEOS", "USBIsNAMERecoveryOS", "USBKivoOSVersion",
+        "USBManufacturer", "USBPlateType", "USBComType", "USBKivoPresetListVersion", "USBKivoModuleVersion",
+        "USBKivoMenuPagesVersion", "USBKivoPerformanceVersion", "USBKivoExtension",
+        "USBEnableParameterUpdateMessages", "USBStartPerformance", "USBKillPerformance",
+        "USBPerformanceLoaded", "USBPollParameters", "USBRestarted", "USBNameID", "DRIVERManufacturer",
+        "DRIVERProductID", "DRIVERVendorID", "CheckDumpFile", "SetStatusPad", "SetProject", "Test",
+        "SetPresetAckPads", "SetPollOutVar"};
+    std::vector<std::string> table;
+    for (unsigned i = 0; i < count; ++i) table.push_back(rows[i].name);
+    EXPECT_EQ(table, names);
     EXPECT_STREQ(rows[0].name, "Performance");
     EXPECT_STREQ(rows[13].name, "USBOpen");
     EXPECT_STREQ(rows[18].name, "USBGetParameter");
