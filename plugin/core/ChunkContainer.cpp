@@ -8,7 +8,10 @@ bool ReadHeader(WordStream& stream) {
     uint32_t magic = 0, version = 0;
     if (stream.Seek(0, 0) != 0) return false;
     if (!stream.ReadWord(&magic) || magic != kMagic) return false;
-    return stream.ReadWord(&version) == 1;  // the version is not tested
+    // The version is not tested, nor needed: a file that ends after its magic
+    // word is an empty container.
+    stream.ReadWord(&version);
+    return true;
 }
 
 bool NextChunk(WordStream& stream, Chunk& chunk) {

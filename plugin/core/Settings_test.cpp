@@ -27,6 +27,7 @@ TEST_F(SettingsTest, ReadsChunksOfTheFile) {
         {"an empty chunk is skipped", {kKSE, 6, kScdt, 0, kSagn, 1, 3}, true, 1, 3},
         {"a chunk passing the end ends the read", {kKSE, 6, kSagn, 1, 3, kScdt, 0xFFFFFFFE, 5}, true, 1, 3},
         {"version is not tested", {kKSE, 99, kScdt, 1, 4}, true, 4, 0x7FFFFFFF},
+        {"the magic word alone", {kKSE}, true, 1, 0x7FFFFFFF},
         {"another magic word", {0x0045534C, 6, kScdt, 1, 5}, false, 1, 0x7FFFFFFF},
         {"empty file", {}, false, 1, 0x7FFFFFFF},
     };
