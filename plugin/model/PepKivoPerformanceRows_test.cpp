@@ -128,4 +128,23 @@ TEST_F(PepKivoPerformanceRows, WakeUpChangesReachTheScriptsCallbackObject) {
   Run(&PepKivo::KivoCallBack, {new ROCParam(static_cast<RIOObject*>(nullptr), nullptr)});
 }
 
+TEST_F(PepKivoPerformanceRows, AControllerReportsOnlyARealChangeAndNeverEchoes) {
+  PepScriptObject* callback = PepScriptObject::NewModule({"KivoCBSetParameter"});
+  Run(&PepKivo::KivoCallBack, {new ROCParam(callback->Target(), callback)});
+  Run(&PepKivo::LoadPerformance, {newROCParam("Demo/Demo.KPF")});
+  CParameter* parameter = Current()->ParameterAt(0)->Resolved();
+  parameter->RangeMax = 127;
+  parameter->MIDIController = 0x00B0700;
+  const size_t before = callback->Calls().size();
+  engine_.calls.clear();
+
+  parameter->SetFromMidi(7, false);  // the value it holds already
+  EXPECT_EQ(callback->Calls().size(), before);
+  parameter->SetFromMidi(100, false);
+  EXPECT_EQ(ValueKinds::ValueWord(parameter->Value), 100u);
+  EXPECT_EQ(callback->Calls().size(), before + 1);
+  EXPECT_TRUE(engine_.calls.empty());  // no controller output back to the instrument
+  Run(&PepKivo::KivoCallBack, {new ROCParam(static_cast<RIOObject*>(nullptr), nullptr)});
+}
+
 }  // namespace
