@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/hvwindows/DebugOutput.h"
+#include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/ModelFileFixture.h"
 #include "plugin/model/ModelTestSupport.h"
@@ -307,18 +308,44 @@ class PerformanceModules : public ModelFileFixture {
   RecordingMidiEngine engine_;
 };
 
+// A controller of the modules of UUID A and a module that both write into
+// the engine's call log.
+class LoggingController : public CModuleController {
+ public:
+  explicit LoggingController(std::vector<std::string>* log) : log_(log) {}
+  const uint32_t* GetModuleUUID() const override { return kUuidA.data(); }
+  int Detach(CModule*) override {
+    log_->push_back("controller Detach");
+    return 0;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class LoggingModule : public CModule {
+ public:
+  explicit LoggingModule(std::vector<std::string>* log) : log_(log) {}
+  ~LoggingModule() override { log_->push_back("old module deleted"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
 TEST_F(PerformanceModules, ReplaceModuleDetachesRemovesLoadsAndAttachesInOrder) {
   PutModule("IF/New/New.KML", "New", 0);
   CPerformance performance;
-  auto* old = new CModule();
-  old->SetContextID(2);
+  performance.Controllers.Add(new LoggingController(&engine_.calls));
+  auto* old = new LoggingModule(&engine_.calls);
+  old->Info.Key = MakeKey(kUuidA.data(), 2);
   performance.AppendModule(old);
   engine_.calls.clear();
   CModule* module = performance.ReplaceModule("/IF/New/New.KML", 2);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ContextID(), 2);
   EXPECT_EQ(performance.ModuleCount(), 1);
-  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"DetachModule 2", "DetachModule 2", "AttachModule 2"}));
+  EXPECT_EQ(engine_.calls, (std::vector<std::string>{"DetachModule 2", "controller Detach", "DetachModule 2",
+                                                     "old module deleted", "AttachModule 2"}));
 }
 
 TEST_F(PerformanceModules, TheEngineNeverKeepsAReplacedOrRemovedMidiModule) {
