@@ -67,6 +67,31 @@ TEST(DisplayValue, DecibelsByPowersOfTwo) {
   }
 }
 
+TEST(DisplayValue, DecibelsByPowersOfTen) {
+  struct Case {
+    int32_t value;
+    int32_t position;
+    const char* text;
+  } cases[] = {
+      {0x7FFFFFFF, 0, "0.0"}, {214748364, -200, "-20.0"}, {214748365, -199, "-19.9"},
+      {21474836, -400, "-40.0"}, {0, -1000, "-100.0"},
+  };
+  for (const Case& c : cases) {
+    Bound b(0, 0x7FFFFFFF, 5 | kFltPnt1);
+    b.display->RangeMin = -1000;
+    b.display->RangeMax = 0;
+    EXPECT_EQ(b.Show(c.value), c.text) << c.value;
+    EXPECT_EQ(b.display->RangedValue, c.position);
+  }
+  Bound b(0, 0x7FFFFFFF, 5 | kFltPnt1);
+  b.display->RangeMin = -1920;
+  b.display->RangeMax = 0;
+  EXPECT_EQ(b.Show(0), "-inf");
+  b.display->RangedValue = -200;
+  EXPECT_TRUE(b.display->UpdateParameterValueFromRanged(-1));
+  EXPECT_NEAR(static_cast<double>(ValueKinds::ValueWord(b.parameter.Value)), 214748364.8, 2.0);
+}
+
 TEST(DisplayValue, DecibelPositionsMapBackToValues) {
   Bound b(0, 0x7FFFFFFF, 3 | kFltPnt1);
   b.display->RangeMin = -1000;
