@@ -48,48 +48,36 @@ struct Bound {
   CDisplayValue* display;
 };
 
-TEST(DisplayValue, DecibelsByPowersOfTwo) {
+TEST(DisplayValue, DecibelPositionsAndTexts) {
   struct Case {
+    uint32_t unit;
     int32_t rangeMin;
     int32_t value;
     int32_t position;
     const char* text;
   } cases[] = {
-      {-1000, 0x7FFFFFFF, 0, "0.0"},  {-1000, 1 << 30, -59, "-5.9"}, {-1000, 1 << 29, -119, "-11.9"},
-      {0, 1 << 30, 0, "0.0"},         {-1000, 0, -1000, "-100.0"},   {-1920, 0, -1920, "-inf"},
+      // Powers of two.
+      {3, -1000, 0x7FFFFFFF, 0, "0.0"},
+      {3, -1000, 1 << 30, -59, "-5.9"},
+      {3, -1000, 1 << 29, -119, "-11.9"},
+      {3, 0, 1 << 30, 0, "0.0"},
+      {3, -1000, 0, -1000, "-100.0"},
+      {3, -1920, 0, -1920, "-inf"},
+      // Powers of ten.
+      {5, -1000, 0x7FFFFFFF, 0, "0.0"},
+      {5, -1000, 214748364, -200, "-20.0"},
+      {5, -1000, 214748365, -199, "-19.9"},
+      {5, -1000, 21474836, -400, "-40.0"},
+      {5, -1000, 0, -1000, "-100.0"},
+      {5, -1920, 0, -1920, "-inf"},
   };
   for (const Case& c : cases) {
-    Bound b(0, 0x7FFFFFFF, 3 | kFltPnt1);
+    Bound b(0, 0x7FFFFFFF, c.unit | kFltPnt1);
     b.display->RangeMin = c.rangeMin;
     b.display->RangeMax = 0;
-    EXPECT_EQ(b.Show(c.value), c.text) << c.rangeMin << " " << c.value;
+    EXPECT_EQ(b.Show(c.value), c.text) << c.unit << " " << c.rangeMin << " " << c.value;
     EXPECT_EQ(b.display->RangedValue, c.position);
   }
-}
-
-TEST(DisplayValue, DecibelsByPowersOfTen) {
-  struct Case {
-    int32_t value;
-    int32_t position;
-    const char* text;
-  } cases[] = {
-      {0x7FFFFFFF, 0, "0.0"}, {214748364, -200, "-20.0"}, {214748365, -199, "-19.9"},
-      {21474836, -400, "-40.0"}, {0, -1000, "-100.0"},
-  };
-  for (const Case& c : cases) {
-    Bound b(0, 0x7FFFFFFF, 5 | kFltPnt1);
-    b.display->RangeMin = -1000;
-    b.display->RangeMax = 0;
-    EXPECT_EQ(b.Show(c.value), c.text) << c.value;
-    EXPECT_EQ(b.display->RangedValue, c.position);
-  }
-  Bound b(0, 0x7FFFFFFF, 5 | kFltPnt1);
-  b.display->RangeMin = -1920;
-  b.display->RangeMax = 0;
-  EXPECT_EQ(b.Show(0), "-inf");
-  b.display->RangedValue = -200;
-  EXPECT_TRUE(b.display->UpdateParameterValueFromRanged(-1));
-  EXPECT_NEAR(static_cast<double>(ValueKinds::ValueWord(b.parameter.Value)), 214748364.8, 2.0);
 }
 
 TEST(DisplayValue, DecibelPositionsMapBackToValues) {
@@ -102,6 +90,10 @@ TEST(DisplayValue, DecibelPositionsMapBackToValues) {
   b.display->RangedValue = -60;
   EXPECT_TRUE(b.display->UpdateParameterValueFromRanged(-1));
   EXPECT_NEAR(static_cast<double>(ValueWord(b.parameter.Value)), 1073741824.0, 2.0);
+  b.display->Format = 5 | kFltPnt1;
+  b.display->RangedValue = -200;
+  EXPECT_TRUE(b.display->UpdateParameterValueFromRanged(-1));
+  EXPECT_NEAR(static_cast<double>(ValueWord(b.parameter.Value)), 214748364.8, 2.0);
 }
 
 TEST(DisplayValue, NumberTexts) {
