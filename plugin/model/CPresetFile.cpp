@@ -12,6 +12,7 @@
 #include "plugin/model/SendSuspendGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -100,7 +101,8 @@ bool PresetFileHeader::Read(WordStream& stream, CPresetList* owner) {
   const int32_t at = stream.Tell();
   if (headerSize == 0) headerSize = at - 2;
   const int64_t skip = static_cast<int64_t>(static_cast<uint32_t>(headerSize)) + 2 - at;
-  if (headerSize < 0 || skip < 0) {
+  // The chunks start at header size + 2, which must stay a word position.
+  if (headerSize < 0 || headerSize > INT32_MAX - 2 || skip < 0) {
     result = kHeaderTooLong;
     return false;
   }

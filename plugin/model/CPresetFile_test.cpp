@@ -272,6 +272,9 @@ TEST_F(PresetFiles, HeaderVersionsAndRefusals) {
   wrongMagic[0] = 0x004C4D4B;
   Words tooLong = Header13(1, 1);
   tooLong[1] = 3;
+  // A size word that puts the chunks beyond any word position of a file.
+  Words pastAnyPosition = Header13(1, 1);
+  pastAnyPosition[1] = 0x7FFFFFFF;
   const std::vector<Case> cases{
       {"1.3", Header13(5, 6), true, 0},
       {"1.2 reads word 1 as the size", Header13(5, 6, kVersion12), true, 0},
@@ -284,6 +287,7 @@ TEST_F(PresetFiles, HeaderVersionsAndRefusals) {
       {"another list version", Header13(5, 6, kVersion13, kModuleUuid0, 3), true, 4},
       {"not a preset file", wrongMagic, true, 1},
       {"header longer than its size", tooLong, true, 5},
+      {"size word past any position", pastAnyPosition, true, 5},
   };
   for (const Case& c : cases) {
     PutWords("IF/H.KPL", Words(c.header) << Chunk(kTagToc, Words{0}));
