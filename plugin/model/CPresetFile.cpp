@@ -37,6 +37,16 @@ bool IsPresetTag(uint32_t tag) { return tag == kTagPreset || tag == kTagRelative
 // Slot or table rows that a chunk of that size holds.
 int32_t RowsOf(uint32_t size) { return size == 0 ? 0 : static_cast<int32_t>((size - 1) / 7); }
 
+// Word position of slot entry (or table row) `row` of the chunk at `chunk`
+// whose size word is `size`, or -1 when the row lies outside the chunk or
+// past the end of the file, so that a size word the file does not back never
+// sends a write beyond the file's end.
+int32_t RowPosition(const WordStream& stream, int32_t chunk, uint32_t size, int32_t row) {
+  if (row < 0 || row >= RowsOf(size)) return -1;
+  const int64_t position = static_cast<int64_t>(chunk) + 3 + 7 * static_cast<int64_t>(row);
+  return position + 7 <= stream.GetLength() ? static_cast<int32_t>(position) : -1;
+}
+
 uint32_t WordsLeft(WordStream& stream) { return static_cast<uint32_t>(std::max(stream.GetWordsLeft(), 0)); }
 
 }  // namespace
@@ -621,8 +631,9 @@ bool CPresetFile::WritePresetEntry(const CPreset* preset, int32_t bank, int32_t 
   target->Seek(owner->FilePosition, 0);
   const uint32_t tag = ReadU32(*target);
   const uint32_t size = ReadU32(*target);
-  if (tag != kTagBank || slot >= RowsOf(size)) return false;
-  target->Seek(owner->FilePosition + 3 + 7 * slot, 0);
+  const int32_t entry = tag == kTagBank ? RowPosition(*target, owner->FilePosition, size, slot) : -1;
+  if (entry < 0) return false;
+  target->Seek(entry, 0);
   if (preset != nullptr)
     preset->WriteEntry(*target);
   else
@@ -728,9 +739,11 @@ bool CPresetFile::LocatePresetChunk(int32_t bank, int32_t slot) {
   CPresetBank* owner = Bank(bank);
   uint32_t tag = 0;
   uint32_t size = 0;
-  if (owner != nullptr && owner->FilePosition > 0 && slot >= 0 && ReadChunkHead(owner->FilePosition, tag, size) &&
-      tag == kTagBank && slot < RowsOf(size)) {
-    stream_->Seek(owner->FilePosition + 3 + 7 * slot, 0);
+  int32_t entry = -1;
+  if (owner != nullptr && owner->FilePosition > 0 && ReadChunkHead(owner->FilePosition, tag, size) && tag == kTagBank)
+    entry = RowPosition(*stream_, owner->FilePosition, size, slot);
+  if (entry >= 0) {
+    stream_->Seek(entry, 0);
     const int32_t position = static_cast<int32_t>(ReadU32(*stream_));
     uint32_t presetTag = 0;
     if (position != 0 && ReadChunkHead(position, presetTag, size) && IsPresetTag(presetTag)) {

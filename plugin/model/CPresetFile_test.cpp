@@ -394,3 +394,22 @@ TEST_F(PresetFiles, NormalModeEditsStayInMemory) {
   EXPECT_EQ(slot->ValueCount(), 0);
   EXPECT_EQ(ReadWords("IF/N.KPL"), before);
 }
+
+TEST_F(PresetFiles, SlotsBeyondWhatABankChunkHoldsInTheFileAreNotWritten) {
+  // The bank chunk's size word claims far more slots than the file holds.
+  Words file = Header13(1, 2);
+  const uint32_t tocAt = static_cast<uint32_t>(file.size());
+  const uint32_t bankAt = tocAt + 2 + 8;
+  file << Chunk(kTagToc, Words{1} << Entry(bankAt, "Bank", 0));
+  file << Words{kTagBank, 0xFFFFFFF1u, 0} << EmptyEntry() << EmptyEntry();
+  PutWords("IF/S.KPL", file);
+  const Words before = ReadWords("IF/S.KPL");
+
+  CPresetFile onDemand(owner.list);
+  onDemand.SetOpenOnDemand(true);
+  ASSERT_TRUE(onDemand.OpenFile("/IF/S.KPL", nullptr));
+  for (int32_t slot : {2, 100, 0x20000000}) {
+    onDemand.DeletePreset(0, slot);
+    EXPECT_EQ(ReadWords("IF/S.KPL"), before) << slot;
+  }
+}
