@@ -9,11 +9,19 @@ class ROCParam;
 
 class RIOObject {
  public:
-  RIOObject() = default;
-  RIOObject(const RIOObject&) {}  // a copy has no wrappers of its own
+  // Every host object is known as live from here to its destructor, under a
+  // serial number no other object of the process ever gets.
+  RIOObject();
+  RIOObject(const RIOObject&);  // a copy is a new object, with no wrappers of its own
   RIOObject& operator=(const RIOObject&) { return *this; }
-  // Every wrapper of the object loses it here, so none reaches freed memory.
+  // Every wrapper of the object loses it here, and values holding it hold
+  // none from now on, so none reaches freed memory.
   virtual ~RIOObject();
+
+  uint64_t Serial() const { return m_serial; }
+  // Whether object is the live host object that had serial when a value took
+  // it (an address that a later object reuses does not count).
+  static bool IsLive(const RIOObject* object, uint64_t serial);
 
   virtual const char* GetTypeName() const { return "RIOObject"; }
   // The script class a script sees the object as; null: none.
@@ -30,6 +38,9 @@ class RIOObject {
   // The wrapper the host keeps for this object (as Dispatcher), or null.
   // Callers pass true; the host answers the same either way.
   PepDispatch* GetDispatch(bool create = true) const;
+
+ private:
+  uint64_t m_serial;
 };
 
 // Host modules, pads and parameters, as far as the plug-ins test for them.

@@ -4,6 +4,7 @@
 
 #include "platform/base/ClassRegistry.h"
 #include "platform/base/PepDispatch.h"
+#include "platform/base/RIOObject.h"
 
 ROCParam::ROCParam() = default;
 
@@ -75,7 +76,9 @@ void ROCParam::CopyFrom(const ROCParam& other) {
       for (uint32_t i = 0; i < other.ElementCount(); ++i) AppendElement(new ROCParam(*other.Element(i)));
       break;
     case ROC_OBJECT:
-      SetRIOPtr(other.m_value.object.object, other.m_value.object.wrapper);
+      // Never through the object itself: it may have gone, and a copy of a
+      // gone object stays gone.
+      SetObjectValue(other.m_value.object.object, other.m_value.object.wrapper, other.m_value.object.serial);
       break;
     case ROC_EXCEPTION:
       SetException(other.m_value.exception->kind.c_str(), other.m_value.exception->args);
@@ -243,12 +246,22 @@ void ROCParam::SetSize(uint32_t size) {
 }
 
 void ROCParam::SetRIOPtr(RIOObject* object, PepDispatch* wrapper) {
+  SetObjectValue(object, wrapper, object ? object->Serial() : 0);
+}
+
+void ROCParam::SetObjectValue(RIOObject* object, PepDispatch* wrapper, uint64_t serial) {
   if (wrapper) wrapper->AddHostRef();  // before Clear: it may drop the same wrapper
   Clear();
   m_type = ROC_OBJECT;
   m_size = sizeof(void*);
   m_value.object.object = object;
   m_value.object.wrapper = wrapper;
+  m_value.object.serial = serial;
+}
+
+RIOObject* ROCParam::Object() const {
+  if (m_type != ROC_OBJECT || !m_value.object.object) return nullptr;
+  return RIOObject::IsLive(m_value.object.object, m_value.object.serial) ? m_value.object.object : nullptr;
 }
 
 void ROCParam::SetArray() {

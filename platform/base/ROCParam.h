@@ -58,7 +58,8 @@ class ROCParam {
   ROCParam* Element(uint32_t index) const;  // null beyond the end
   void AppendElement(ROCParam* element);    // takes the caller's reference
 
-  RIOObject* Object() const { return m_type == ROC_OBJECT ? m_value.object.object : nullptr; }
+  // The object, while it lives; a value whose object has gone holds none.
+  RIOObject* Object() const;
   PepDispatch* Dispatch() const { return m_type == ROC_OBJECT ? m_value.object.wrapper : nullptr; }
 
   // Exception values: the exception's name and its arguments as text.
@@ -82,7 +83,7 @@ class ROCParam {
 
   // True for an object value without an object, which is what a script sees
   // as an empty object.
-  bool IsNullObject() const { return m_type == ROC_OBJECT && m_value.object.object == nullptr; }
+  bool IsNullObject() const { return m_type == ROC_OBJECT && Object() == nullptr; }
 
   uint16_t RefCount() const { return m_refs; }
   void AddRef() { ++m_refs; }
@@ -96,6 +97,7 @@ class ROCParam {
   };
   void Clear();
   void CopyFrom(const ROCParam& other);
+  void SetObjectValue(RIOObject* object, PepDispatch* wrapper, uint64_t serial);
   void SetBytes(const void* bytes, uint32_t copied, uint32_t size);
   char* Bytes();
 
@@ -112,6 +114,7 @@ class ROCParam {
     struct {
       RIOObject* object;
       PepDispatch* wrapper;
+      uint64_t serial;  // the object's, when the value took it
     } object;
     ExceptionValue* exception;
   } m_value{};

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/base/PepExceptions.h"
+#include "platform/base/RIOObject.h"
 
 TEST(ROCParam, ScalarFormsCarryTypeCodeAndSize) {
   struct Case {
@@ -78,6 +80,25 @@ TEST(ROCParam, ReferenceCountFreesOnLastRelease) {
   EXPECT_EQ(value->Int(), 3);
   deleteROCParam(value);
   deleteROCParam(nullptr);
+}
+
+TEST(ROCParam, AValueWhoseObjectHasGoneHoldsNoneAndSoDoItsCopies) {
+  auto* object = new RIOObject;
+  ROCParam value(object, nullptr);
+  ROCParam copy(value);
+  EXPECT_EQ(value.Object(), object);
+  EXPECT_EQ(copy.Object(), object);
+  delete object;
+  EXPECT_EQ(value.Object(), nullptr);
+  EXPECT_TRUE(value.IsNullObject());
+  ROCParam later(value);  // copied after the object went
+  EXPECT_EQ(later.Object(), nullptr);
+  // A new object at whatever address is not the one the value took.
+  std::vector<RIOObject*> fresh;
+  for (int i = 0; i < 64; ++i) fresh.push_back(new RIOObject);
+  EXPECT_EQ(value.Object(), nullptr);
+  EXPECT_EQ(copy.Object(), nullptr);
+  for (RIOObject* o : fresh) delete o;
 }
 
 TEST(ROCParams, PositionsCountFromOneAndArgumentsCanBeRewritten) {
