@@ -80,10 +80,12 @@ class ScriptClass : public CppBase {
   static const PepDllRegisterClass& Record() { return s_record; }
   static PepFuncHashTable* CachedHashTable() { return s_hashTable; }
 
-  // The wrapper's core object, or null when it has none or it was destroyed.
+  // The wrapper's core object, or null when it has none, it was destroyed or
+  // the wrapper stands for a host object of another kind (a script's `new`
+  // gives each object a host module of its own as its owner).
   template <class Core>
   Core* CoreObject() const {
-    return static_cast<Core*>(this->GetObject());
+    return dynamic_cast<Core*>(this->GetObject());
   }
 
   // The four set-up steps of a class: push its record, register the release

@@ -75,6 +75,7 @@ NimboInterpreter::~NimboInterpreter() {
   variables.swap(m_variables);
   for (auto& entry : variables) deleteROCParam(entry.second);
   PepReleaseKeptWrappers();
+  m_owners.clear();
   for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it) {
     PepForgetDll(it->name.c_str());
     dlclose(it->handle);
@@ -374,12 +375,14 @@ void NimboInterpreter::AddBuiltInStatements() {
       nimbo.Fail("new needs a class name");
       return nullptr;
     }
-    PepDispatch* wrapper = PepMakeWrapper(name.text.c_str(), nullptr);
+    auto owner = std::make_unique<ROCAlgo>();
+    PepDispatch* wrapper = PepMakeWrapper(name.text.c_str(), owner.get());
     if (!wrapper) {
       nimbo.Fail("unknown class " + name.text);
       return nullptr;
     }
-    auto* value = new ROCParam(nullptr, wrapper);
+    auto* value = new ROCParam(owner.get(), wrapper);
+    nimbo.m_owners.push_back(std::move(owner));
     wrapper->DropHostRef();
     return value;
   });

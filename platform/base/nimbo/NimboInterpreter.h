@@ -3,6 +3,8 @@
 // Statements start with a keyword (load, hardware, print, ...) or are
 // assignments and calls on variables:
 //   $x = new CLASS        $x = object [METHOD ...]     $x = EXPR
+// (`new` makes each object with a host module of its own as its owner, as
+// the real host does, so an owner handed back to a script names its object.)
 //   $y.METHOD(args)       print EXPR
 // A new statement is one AddStatement call (keyword lines) or one
 // AddAssignmentSource call ("$x = KEYWORD ..." lines).
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/base/nimbo/ScriptLexer.h"
 
 class PepDispatch;
+class ROCAlgo;
 
 // The tokens of the line being run, with a read position.
 class ScriptCursor {
@@ -88,6 +92,9 @@ class NimboInterpreter {
   std::map<std::string, AssignmentSource> m_sources;
   std::map<std::string, ROCParam*> m_variables;
   std::vector<Plugin> m_plugins;
+  // The host modules that `new` made as the owners of its objects; they go
+  // after every value and kept wrapper, before the plug-ins unload.
+  std::vector<std::unique_ptr<ROCAlgo>> m_owners;
   std::string m_assignmentTarget;
   unsigned m_line = 0;
   bool m_failed = false;

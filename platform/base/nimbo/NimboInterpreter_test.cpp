@@ -6,6 +6,7 @@
 
 #include "platform/base/ClassRegistry.h"
 #include "platform/base/PepDispatch.h"
+#include "platform/base/RIOObject.h"
 
 namespace {
 
@@ -13,7 +14,18 @@ namespace {
 // rewritten in place, the second replaced by a string.
 class OutArgs : public PepDLLDispatch {
  public:
-  static PepDispatch* Make(RIOObject*) { return new OutArgs; }
+  static PepDispatch* Make(RIOObject* owner) {
+    auto* wrapper = new OutArgs;
+    wrapper->SetObject(owner);
+    return wrapper;
+  }
+  // The owner the host made the object with, and whether it is a host module.
+  int Owner(ROCParams*, ROCParam** result) {
+    *result = newROCParam(ROC_ARRAY);
+    (*result)->AppendElement(newROCParam(GetObject()));
+    (*result)->AppendElement(newROCParam(GetObject() && GetObject()->isROCAlgo()));
+    return 0;
+  }
   int Fill(ROCParams* args, ROCParam** result) {
     if (ROCParam* first = args->Arg(1)) first->SetInt(first->Long() * 2);
     if (ROCParam* second = args->Arg(2)) second->SetStr("written");
@@ -21,7 +33,7 @@ class OutArgs : public PepDLLDispatch {
     return 0;
   }
   const PepFuncInfo* GetMethodTable() override { return kRows; }
-  const PepFuncInfo* GetSecondTable() override { return kRows + 1; }
+  const PepFuncInfo* GetSecondTable() override { return kRows + 2; }
   PepFuncHashTable* GetHashTable() override {
     if (!m_table) m_table = PepCreateFuncHashTable(this);
     return m_table;
@@ -33,11 +45,12 @@ class OutArgs : public PepDLLDispatch {
   ~OutArgs() override { PepDeleteFuncHashTable(m_table); }
 
  private:
-  static const PepFuncInfo kRows[2];
+  static const PepFuncInfo kRows[3];
   PepFuncHashTable* m_table = nullptr;
 };
 
-const PepFuncInfo OutArgs::kRows[2] = {PepFuncInfo("Fill", static_cast<PepMethod>(&OutArgs::Fill), 1), PepFuncInfo()};
+const PepFuncInfo OutArgs::kRows[3] = {PepFuncInfo("Fill", static_cast<PepMethod>(&OutArgs::Fill), 1),
+                                       PepFuncInfo("Owner", static_cast<PepMethod>(&OutArgs::Owner), 1), PepFuncInfo()};
 
 PepDllRegisterClass g_record{nullptr, "OutArgs", nullptr, &OutArgs::Make, 0x10001, 0};
 
@@ -64,6 +77,17 @@ TEST(NimboInterpreter, VariablesPassedAsArgumentsReceiveWhatTheMethodWrites) {
                 "$o.Fill(4, \"literal\")\n$o.Fill([$n], $s)\nprint $n\n",
                 &errors),
             "true\n42\n\"written\"\n42\n");
+  EXPECT_EQ(errors, "");
+  PepForgetDll("NimboTest");
+}
+
+TEST(NimboInterpreter, NewGivesEveryObjectAHostModuleOfItsOwnThatNamesIt) {
+  PepNewDllInfoTag("NimboTest", &g_record);
+  std::string errors;
+  EXPECT_EQ(RunScript("$a = new OutArgs\n$b = new OutArgs\nprint $a.Owner()\n"
+                      "$owner = $a.Owner()\n$a = null\nprint $owner\nprint $b.Owner()\n",
+                      &errors),
+            "[<OutArgs>, true]\n[<ROCAlgo>, true]\n[<OutArgs>, true]\n");
   EXPECT_EQ(errors, "");
   PepForgetDll("NimboTest");
 }
