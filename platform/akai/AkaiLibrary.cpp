@@ -33,8 +33,6 @@ void Forget(std::vector<genericSample*>& list, genericSample* s) {
 
 namespace {
 
-uint32_t g_lockCounter = 0;
-
 // The library's own holds on samples it read again; given back at unload.
 struct OwnHolds {
     std::vector<genericSample*> samples;
@@ -114,7 +112,9 @@ void deleteAkaiProgram(akaiProgram* program) {
 
 void lockAkaiProgram(akaiProgram* program) {
     if (!program) return;
-    ++program->lockCount;
+    // The program holds one lock on each zone sample from its first lock to
+    // its last unlock, however many of its holders lock it.
+    if (++program->lockCount > 1) return;
     program->locked = 1;
     for (genericSample* s : program->sampleTable)
         if (s) lockSample(s);
@@ -197,16 +197,12 @@ genericSample* findSampleInPrgFN(akaiProgram* program, const char* path, int cha
 }
 
 uint32_t lockSample(genericSample* sample) {
-    if (!sample) return 0;
-    if (sample->lockValue == 0) {
-        if (++g_lockCounter == 0) ++g_lockCounter;
-        sample->lockValue = g_lockCounter;
-    }
-    return sample->lockValue;
+    if (!sample || sample->lockValue == 0xFFFFFFFFu) return 0;
+    return ++sample->lockValue;
 }
 
 void unlockSample(genericSample* sample) {
-    if (sample) sample->lockValue = 0;
+    if (sample && sample->lockValue > 0) --sample->lockValue;
 }
 
 bool writeSample(genericSample* sample, const char* path, int channelMask) {

@@ -47,8 +47,14 @@ akaiProgram::~akaiProgram() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+void akaiProgram::dropZoneSample(genericSample*& s) {
+    // A locked program holds one lock on each of its samples.
+    if (s && locked) ::unlockSample(s);
+    Release(s);
+}
+
 void akaiProgram::clearRecords() {
-    for (genericSample*& s : sampleTable) Release(s);
+    for (genericSample*& s : sampleTable) dropZoneSample(s);
     sampleTable.clear();
     keyGroups.clear();
     extKeyGroups.clear();
@@ -90,6 +96,9 @@ void akaiProgram::copyFrom(const akaiProgram* src, bool copySamples) {
     extKeyGroups = src->extKeyGroups;
     keyGroupCount = src->keyGroupCount;
     sampleTable = std::move(samples);
+    if (locked)
+        for (genericSample* s : sampleTable)
+            if (s) ::lockSample(s);
     mute = src->mute;
     solo = src->solo;
     tmMute = src->tmMute;
@@ -170,7 +179,7 @@ bool akaiProgram::deleteKeyGroup(int index) {
     keyGroups.erase(keyGroups.begin() + index);
     if (hasExtended()) extKeyGroups.erase(extKeyGroups.begin() + index);
     if (sampleTable.size() >= static_cast<size_t>(index + 1) * 4) {
-        for (int z = 0; z < 4; ++z) Release(sampleTable[static_cast<size_t>(index) * 4 + z]);
+        for (int z = 0; z < 4; ++z) dropZoneSample(sampleTable[static_cast<size_t>(index) * 4 + z]);
         sampleTable.erase(sampleTable.begin() + 4 * index, sampleTable.begin() + 4 * index + 4);
     }
     --keyGroupCount;
@@ -223,7 +232,7 @@ bool akaiProgram::setSample(genericSample* sample, int kg, int zone) {
         if (sample) sample->deleteSample();  // already held: keep one reference
         return true;
     }
-    Release(slot);
+    dropZoneSample(slot);
     slot = sample;
     keyGroups[static_cast<size_t>(kg)].setText(akaiKg::Zone(static_cast<unsigned>(zone), akaiKg::ZoneSampleName),
                                               akaiKg::ZoneNameWidth, sample ? sample->getName() : "");

@@ -77,6 +77,8 @@ private:
     friend void deleteAkaiProgram(akaiProgram*);
     ~akaiProgram();
     void clearRecords();
+    // Gives back the program's reference (and, when locked, its lock) on s.
+    void dropZoneSample(genericSample*& s);
     bool validZone(int kg, int zone) const;
 };
 
@@ -101,6 +103,9 @@ genericSample* loadSample(const char* path, int share, int reserved, int channel
 genericSample* findSampleFN(const char* path, int reserved, int channel);
 genericSample* findSampleInPrgFN(akaiProgram* program, const char* path, int channel);
 int getTypeFromExtension(const char* extension);
+// Locks are counted: each lockSample adds one and answers the sample's lock
+// value (the count, 0 only on failure); each unlockSample takes one, never
+// below 0. A sample stays locked while any holder keeps its lock.
 uint32_t lockSample(genericSample* sample);
 void unlockSample(genericSample* sample);
 // channelMask 0 writes every channel, else the channels whose bits are set.

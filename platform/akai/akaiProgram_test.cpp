@@ -323,3 +323,52 @@ TEST(AkaiProgram, MemoryFiguresAboveTwoGibibytesAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sample locks are counted: a sample that two locked programs share stays
+// locked until both have let it go, however either of them goes about it.
+TEST(AkaiProgram, SharedSampleStaysLockedWhileAnyLockedProgramHoldsIt) {
+    genericSample* shared = newSample();
+    shared->create(kSampleTypeWav, 1);
+    akaiProgram* a = newAkaiProgram();
+    akaiProgram* b = newAkaiProgram();
+    a->setDefault();
+    b->setDefault();
+    ++shared->refCount;  // one reference for each program
+    a->setSample(shared, 0, 0);
+    b->setSample(shared, 0, 0);
+    lockAkaiProgram(a);
+    lockAkaiProgram(a);  // a second holder of a: still one lock on the sample
+    lockAkaiProgram(b);
+    EXPECT_EQ(shared->lockValue, 2u);
+    unlockAkaiProgram(b);
+    EXPECT_EQ(shared->lockValue, 1u);
+    unlockAkaiProgram(a);
+    EXPECT_EQ(shared->lockValue, 1u) << "a is still held locked once";
+    unlockAkaiProgram(a);
+    EXPECT_EQ(shared->lockValue, 0u);
+    unlockSample(shared);  // never below 0
+    EXPECT_EQ(shared->lockValue, 0u);
+
+    // The lock goes with the sample when it leaves a locked program, and
+    // comes with a sample entered into one; a locked program that goes
+    // gives back its locks.
+    lockAkaiProgram(a);
+    lockAkaiProgram(b);
+    genericSample* other = newSample();
+    other->create(kSampleTypeWav, 1);
+    ++shared->refCount;  // kept alive for the checks below
+    a->setSample(other, 0, 0);
+    EXPECT_EQ(shared->lockValue, 1u);
+    EXPECT_EQ(other->lockValue, 1u);
+    deleteAkaiProgram(b);
+    EXPECT_EQ(shared->lockValue, 0u);
+    EXPECT_EQ(shared->refCount, 1);
+    shared->deleteSample();
+    unlockAkaiProgram(a);
+    EXPECT_EQ(other->lockValue, 0u);
+    deleteAkaiProgram(a);
+}
+
+}  // namespace

@@ -43,10 +43,10 @@ public:
     int type = kSampleTypeWav;
     uint32_t sampleRate = 44100;
     uint16_t bitsPerSample = 16;
-    int8_t key = 60;
-    uint8_t playbackType = 0;
-    int16_t holdLoopTuneOff = 0;
-    int16_t tune = 0;
+    int32_t key = 60;
+    int32_t playbackType = 0;
+    int8_t holdLoopTuneOff = 0;
+    int32_t tune = 0;  // 3072 units to the octave
     int32_t start = 0;
     int32_t end = 0;
     int32_t loopCount = 0;

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/akai/AkaiInfoDispatcher.h"
 #include "platform/akai/akaiProgram.h"
@@ -218,6 +225,62 @@ TEST(GenericSample, TypesComeFromExtensions) {
     } cases[] = {{"wav", 2}, {"WAV", 2}, {"aif", 3}, {"aiff", 3}, {"s", 1}, {"S", 1}, {".wav", 0}, {"mp3", 0}, {"", 0}};
     for (auto& c : cases) EXPECT_EQ(getTypeFromExtension(c.ext), c.type) << c.ext;
     EXPECT_EQ(getTypeFromExtension(nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs write in a child process whose files may not grow beyond limit bytes
+// (SIGXFSZ ignored, so the write fails instead of killing it); answers what
+// write answered there, or -1 when the child did not end normally.
+template <class Write>
+int UnderFileSizeLimit(rlim_t limit, Write write) {
+    pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(write() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every file in dir.
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(GenericSample, AWriteThatFailsHalfWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    std::string dir = outside_tool::Dir() + "/keep";
+    std::filesystem::create_directory(dir);
+    genericSample* s = newSample();
+    s->create(kSampleTypeWav, 1);
+    const int32_t frames = 20000;  // 40000 bytes of frames, far beyond the limit
+    auto* buf = static_cast<int16_t*>(std::malloc(frames * 2));
+    for (int32_t i = 0; i < frames; ++i) buf[i] = static_cast<int16_t>(i);
+    s->setBuffer(buf, 2, frames);
+    for (const char* name : {"old.wav", "old.aif", "old.s"}) {
+        std::string path = dir + "/" + name;
+        std::vector<uint8_t> old(3000, 0x5A);
+        outside_tool::WriteBytes(path, old);
+        EXPECT_EQ(UnderFileSizeLimit(8192, [&] { return writeSample(s, path.c_str(), 0); }), 0) << name;
+        EXPECT_EQ(outside_tool::ReadBytes(path), old) << name;
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{name}) << name;
+        // Without the limit the same write replaces the file whole.
+        EXPECT_TRUE(writeSample(s, path.c_str(), 0)) << name;
+        EXPECT_GT(outside_tool::ReadBytes(path).size(), 40000u) << name;
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{name}) << name;
+        std::filesystem::remove(path);
+    }
+    // A target whose directory cannot take a file: refused, nothing made.
+    EXPECT_FALSE(writeSample(s, (dir + "/missing/x.wav").c_str(), 0));
+    s->deleteSample();
 }
 
 }  // namespace

@@ -304,7 +304,12 @@ bool RiffSample::WriteToMem(std::vector<uint8_t>& image) const {
 
 bool RiffSample::Write(RiffFile& file) const {
     std::vector<uint8_t> image;
-    return file.IsOpen() && WriteToMem(image) && file.WriteBytes(image.data(), image.size());
+    if (!file.IsOpen()) return false;
+    if (!WriteToMem(image) || !file.WriteBytes(image.data(), image.size())) {
+        file.Discard();
+        return false;
+    }
+    return file.Close();
 }
 
 bool RiffSample::ReadFromMem(const void* data, size_t length) {

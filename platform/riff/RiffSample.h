@@ -56,6 +56,8 @@ public:
     // Channels, rate, a supported width and at least one interleaved frame.
     bool IsValid() const;
 
+    // Writes the whole image and closes the file, which then replaces its
+    // target; on any failure the target stays as it was.
     bool Write(RiffFile& file) const;
     bool WriteToMem(std::vector<uint8_t>& image) const;
     bool ReadFromMem(const void* data, size_t length);
