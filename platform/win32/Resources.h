@@ -1,0 +1,55 @@
+#pragma once
+// Resources of a module. A module's resources are data of the module itself:
+// a table that it exports under the name kResourceTableSymbol, found through
+// the module's instance handle (none: the program).
+#include "platform/win32/Win32Types.h"
+
+#define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id))))
+
+namespace win32 {
+
+enum class ControlKind : WORD {
+  PushButton,
+  DefaultPushButton,
+  RadioButton,      // checked by the dialog procedure
+  AutoRadioButton,  // checks itself and clears the others of its group
+  CheckBox,
+  AutoCheckBox,
+  GroupBox,
+  Static,
+  Edit,
+};
+
+constexpr DWORD kStartsGroup = 0x00020000;
+constexpr DWORD kDisabled = 0x08000000;
+
+// One control of a dialog template; positions and sizes in dialog units.
+struct DialogControl {
+  int id;  // -1 for controls that send nothing (group boxes, labels)
+  ControlKind kind;
+  const char* text;
+  DWORD style;
+  short x, y, cx, cy;
+};
+
+struct DialogTemplate {
+  const char* title;
+  const char* font;
+  WORD pointSize;
+  short cx, cy;  // dialog units
+  const DialogControl* controls;
+  int controlCount;
+};
+
+// One row of a module's table; the table ends with a row of id 0.
+struct ResourceEntry {
+  WORD id;
+  const DialogTemplate* dialog;
+};
+
+constexpr const char* kResourceTableSymbol = "Win32ResourceTable";
+
+// The dialog template of resource `id` in that module, or none.
+const DialogTemplate* FindDialogResource(HINSTANCE module, WORD id);
+
+}  // namespace win32
