@@ -3,7 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win32/Threads.h"
+
 DWORD SleepEx(DWORD milliseconds, BOOL alertable) {
+  win32::detail::NoteWait();
   if (alertable) {
     if (wdm::RunUserApcs()) return WAIT_IO_COMPLETION;
     if (milliseconds == 0) return 0;

@@ -4,6 +4,7 @@
 
 #include "platform/wdm/IoManager.h"
 #include "platform/wdm/KernelControl.h"
+#include "platform/win32/Threads.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
 
 BOOL CloseHandle(HANDLE handle) {
   DeviceHandle* open = FromHandle(handle);
+  if (!open && win32::detail::CloseThreadHandle(handle)) return TRUE;
   if (!open) {
     lastError = ERROR_INVALID_HANDLE;
     return FALSE;

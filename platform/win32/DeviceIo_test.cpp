@@ -80,4 +80,22 @@ TEST_F(DeviceIoTest, RegistryCallsShareTheKernelStore) {
   RegCloseKey(key);
 }
 
+TEST_F(DeviceIoTest, ClassesRootIsTheMachinesClassesKeyAndKeysCanBeDenied) {
+  wdm::registry::SetValue(u"\\Registry\\Machine\\SOFTWARE\\Classes\\CLSID\\{X}", u"", REG_SZ, {'a', 0});
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{x}", 0, 0, &key), ERROR_SUCCESS);
+  char text[4];
+  DWORD size = sizeof text;
+  EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(text, "a");
+  RegCloseKey(key);
+  win32::DenyKeyAccess(true);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{x}", 0, 0, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  wdm::ResetKernel();
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
 }  // namespace

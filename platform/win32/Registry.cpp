@@ -1,19 +1,36 @@
 #include "platform/win32/Registry.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/wdm/IoManager.h"
+#include "platform/wdm/KernelState.h"
 #include "platform/wdm/Registry.h"
 
 namespace {
 
-bool IsPredefined(HKEY key) { return key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER; }
+bool IsPredefined(HKEY key) {
+  return key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT;
+}
+
+std::atomic<bool>& Denied() {
+  static std::atomic<bool>* denied = [] {
+    auto* made = new std::atomic<bool>(false);
+    wdm::detail::OnReset([made] { *made = false; });
+    return made;
+  }();
+  return *denied;
+}
 
 bool ParentPath(HKEY key, std::u16string* path) {
   if (key == HKEY_LOCAL_MACHINE) {
     *path = u"\\Registry\\Machine";
+    return true;
+  }
+  if (key == HKEY_CLASSES_ROOT) {
+    *path = u"\\Registry\\Machine\\SOFTWARE\\Classes";
     return true;
   }
   if (key == HKEY_CURRENT_USER) {
@@ -39,8 +56,11 @@ std::u16string win32::KernelKeyPath(HKEY root, const char* subKey) {
   return path;
 }
 
+void win32::DenyKeyAccess(bool deny) { Denied() = deny; }
+
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result) {
   *result = nullptr;
+  if (Denied()) return ERROR_ACCESS_DENIED;
   std::u16string path;
   if (!PathOf(key, subKey, &path)) return ERROR_INVALID_HANDLE;
   if (!wdm::registry::KeyExists(path)) return ERROR_FILE_NOT_FOUND;
@@ -51,6 +71,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result) {
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, SECURITY_ATTRIBUTES*, HKEY* result,
                      LPDWORD disposition) {
   *result = nullptr;
+  if (Denied()) return ERROR_ACCESS_DENIED;
   std::u16string path;
   if (!PathOf(key, subKey, &path)) return ERROR_INVALID_HANDLE;
   bool existed = wdm::registry::KeyExists(path);

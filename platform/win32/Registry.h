@@ -4,6 +4,7 @@
 
 #include "platform/win32/Win32Types.h"
 
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u));
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u));
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u));
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
@@ -19,6 +20,9 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name);
 LONG RegCloseKey(HKEY key);
 
 namespace win32 {
+// While set, opening or creating a key below a predefined key is refused
+// with ERROR_ACCESS_DENIED (a kernel reset clears it).
+void DenyKeyAccess(bool deny);
 // The kernel path of a user-mode key path under a predefined key.
 std::u16string KernelKeyPath(HKEY root, const char* subKey);
 }  // namespace win32
