@@ -4,8 +4,8 @@
 // the linker places the static initialisers of other files.
 #include "plugin/core/ExitHandlers.h"
 #include "plugin/core/ObjectTypeTable.h"
-#include "plugin/core/PepKivo.h"
-#include "plugin/core/PepKivoInterface.h"
+#include "plugin/pepkivo/PepKivo.h"
+#include "plugin/pepkivo/PepKivoInterface.h"
 #include "plugin/core/PepKivoSettings.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/ModelObjectTypes.h"

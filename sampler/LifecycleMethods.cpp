@@ -3,10 +3,12 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/PepDispatch.h"
 #include "platform/base/RIOObject.h"
+#include "plugin/core/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
-#include "sampler/ScriptArgs.h"
+#include "sampler/SamplerMethodLabel.h"
 
-using namespace script_args;
+using namespace ScriptArgs;
+using namespace SamplerMethod;
 
 namespace {
 

@@ -1,10 +1,12 @@
 // Script methods over the program's mute, solo and tm mute bytes and its
 // channel mask. None marks the program changed or notifies.
 #include "platform/akai/akaiProgram.h"
+#include "plugin/core/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
-#include "sampler/ScriptArgs.h"
+#include "sampler/SamplerMethodLabel.h"
 
-using namespace script_args;
+using namespace ScriptArgs;
+using namespace SamplerMethod;
 
 namespace {
 enum Flag { kMute, kSolo, kTmMute };

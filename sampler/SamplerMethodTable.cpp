@@ -3,7 +3,7 @@
 
 #include "platform/base/ClassRegistry.h"
 #include "sampler/PepSamplerProgram.h"
-#include "sampler/ScriptArgs.h"
+#include "sampler/SamplerMethodLabel.h"
 
 // Row order is the script class's interface: scripts and the host's hash
 // table see the methods in exactly this order.
@@ -80,7 +80,7 @@ void FillUnbuilt(std::index_sequence<I...>) {
 
 template <size_t R>
 int PepSamplerProgram::Unbuilt(ROCParams*, ROCParam** result) {
-    if (!Program()) return script_args::NoProgram(script_args::Label(kSamplerMethodNames[R]).c_str(), result);
+    if (!Program()) return SamplerMethod::NoProgram(SamplerMethod::Label(kSamplerMethodNames[R]).c_str(), result);
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include "platform/base/PepExceptions.h"
 #include "plugin/core/DevicePath.h"
 #include "plugin/core/Instrument.h"
-#include "plugin/core/ScriptArguments.h"
+#include "plugin/core/ScriptArgs.h"
+
+using namespace ScriptArgs;
 
 namespace DeviceFileMethods {
 

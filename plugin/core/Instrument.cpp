@@ -11,8 +11,6 @@
 #include "plugin/core/PipeClient.h"
 #include "plugin/core/UsbConnection.h"
 #include "plugin/core/Variant.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CUnresolvedParameter.h"
 
 namespace {
 
@@ -92,15 +90,6 @@ bool CInstrument::RefreshFeatures() {
     }
     FreeReply(reply);
     return taken;
-}
-
-bool CInstrument::SendParameter(CUnresolvedParameter& parameter, KivoUSBAckBuffer* reply) {
-    UuidRef key = parameter.Key;
-    // A parameter without a module keeps the ContextID of its own key.
-    if (parameter.Owner) key.contextId = static_cast<uint32_t>(parameter.Owner->ContextID());
-    Variant value;
-    parameter.GetValue(value);
-    return SendParameterValue(key, value, reply);
 }
 
 bool CInstrument::SendParameterValue(const UuidRef& key, const Variant& value, KivoUSBAckBuffer* reply) {

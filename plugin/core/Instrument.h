@@ -11,7 +11,6 @@
 #include "plugin/core/Settings.h"
 
 class CPipeClient;
-class CUnresolvedParameter;
 class CUsbConnection;
 struct UuidRef;
 class Variant;
@@ -51,9 +50,9 @@ public:
     bool IsConnected() const;
     const InstrumentFeatures& Features() const { return features_; }
 
-    // Command 152 with the parameter's key, carrying the ContextID of the
-    // module that owns it, and its current value; false without a connection.
-    bool SendParameter(CUnresolvedParameter& parameter, KivoUSBAckBuffer* reply);
+    // Command 152 with a parameter's key and value; false without a
+    // connection. (A parameter of the model goes out through
+    // plugin/model/InstrumentParameter.h.)
     bool SendParameterValue(const UuidRef& key, const Variant& value, KivoUSBAckBuffer* reply);
     // A prepared command in place (code, count, payload words).
     bool SendCommand(const uint32_t* command, KivoUSBAckBuffer* reply);

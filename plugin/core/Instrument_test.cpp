@@ -5,8 +5,6 @@
 #include <fstream>
 
 #include "plugin/core/InstrumentFixture.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CUnresolvedParameter.h"
 
 namespace {
 
@@ -86,23 +84,6 @@ TEST_F(InstrumentTest, FileHandlesGoThroughTheFileCommand) {
     EXPECT_FALSE(instrument_->FileClose(1));
     Sim().ScriptNext(167, {Scripted::Kind::Reply, 167, {5}, false});
     EXPECT_EQ(instrument_->FileTell(1), -1);
-}
-
-TEST_F(InstrumentTest, ParameterGoesOutWithItsModulesContextID) {
-    CModule module;
-    module.SetContextID(4);
-    CUnresolvedParameter parameter;
-    parameter.Key.uuid[0] = 0xA139A11D;
-    parameter.Key.contextId = 9;
-    parameter.Value.SetInteger(5);
-    EXPECT_FALSE(instrument_->SendParameter(parameter, nullptr));  // closed
-    OpenConnected();
-    ASSERT_TRUE(instrument_->SendParameter(parameter, nullptr));
-    EXPECT_EQ(LastCommand(), (std::vector<uint32_t>{152, 6, 0xA139A11D, 0, 0, 0, 9, 0x80000005}));
-    parameter.Owner = &module;
-    ASSERT_TRUE(instrument_->SendParameter(parameter, nullptr));
-    EXPECT_EQ(LastCommand(), (std::vector<uint32_t>{152, 6, 0xA139A11D, 0, 0, 0, 4, 0x80000005}));
-    EXPECT_EQ(HostSimCalls(), (std::vector<int>{11, 12, 11, 12}));
 }
 
 TEST_F(InstrumentTest, DescriptorFields) {

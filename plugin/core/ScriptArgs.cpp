@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "platform/base/PepExceptions.h"
-#include "platform/base/RIOObject.h"
-#include "plugin/core/ScriptArguments.h"
+#include "platform/base/PepDispatch.h"
 
 namespace ScriptArgs {
 
@@ -40,5 +38,84 @@ int Check(ROCParams* args, ROCParam** result, const char* label, std::initialize
     }
     return 0;
 }
+
+int RequiredArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t type,
+                     uint32_t position, ROCParam** out) {
+    ROCParam* arg = args ? args->Arg(position) : nullptr;
+    *out = nullptr;
+    if (!arg || arg->Type() != type) return PepArgTypeException(result, label, name, type, static_cast<int>(position));
+    *out = arg;
+    return 0;
+}
+
+int OptionalArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t type,
+                     uint32_t position, ROCParam** out) {
+    *out = nullptr;
+    if (!args || !args->Has(position)) return 0;
+    return RequiredArgument(args, result, label, name, type, position, out);
+}
+
+int CheckHostObjectKind(const ROCParam* arg, ROCParam** result, const char* label, const char* name,
+                        uint32_t position, HostKindTest isKind, const char* kindName, RIOObject** out) {
+    *out = nullptr;
+    RIOObject* object = arg ? arg->Object() : nullptr;
+    if (!object) return PepArgValueException(result, label, name, static_cast<int>(position));
+    if (!(object->*isKind)())
+        return PepArgPTypeException(result, label, object->GetTypeName(), kindName, static_cast<int>(position));
+    *out = object;
+    return 0;
+}
+
+int CheckWrapperClass(const ROCParam* arg, ROCParam** result, const char* label, const char* name,
+                      uint32_t position, const char* className, PepDispatch** out) {
+    *out = nullptr;
+    RIOObject* object = arg ? arg->Object() : nullptr;
+    if (!object) return PepArgValueException(result, label, name, static_cast<int>(position));
+    PepDispatch* wrapper = Dispatcher(object);
+    if (!PepIsKindOf(wrapper, className))
+        return PepArgDispatchException(result, label, object->GetTypeName(), className, static_cast<int>(position));
+    *out = wrapper;
+    return 0;
+}
+
+ROCParam* Present(ROCParams* args, uint32_t position) {
+    ROCParam* p = args ? args->Arg(position) : nullptr;
+    return p && !p->IsType(ROC_NONE) ? p : nullptr;
+}
+
+int CheckType(ROCParams* args, uint32_t position, int32_t typeCode, bool required, const char* label,
+              const char* name, ROCParam** result) {
+    // Here an empty entry counts as absent, unlike in OptionalArgument.
+    if (!required && !Present(args, position)) return 0;
+    ROCParam* arg;
+    return RequiredArgument(args, result, label, name, typeCode, position, &arg);
+}
+
+int CheckAlgo(ROCParams* args, uint32_t position, bool required, const char* label, const char* name,
+              ROCParam** result) {
+    if (int failed = CheckType(args, position, ROC_OBJECT, required, label, name, result)) return failed;
+    ROCParam* p = Present(args, position);
+    if (!p || !p->Object()) return 0;  // holding no object is allowed
+    RIOObject* algo;
+    return CheckHostObjectKind(p, result, label, name, position, &RIOObject::isROCAlgo, "ROCAlgo", &algo);
+}
+
+int Answer(ROCParam** result, ROCParam* value) {
+    if (!result) {
+        deleteROCParam(value);
+        return 0;
+    }
+    deleteROCParam(*result);
+    *result = value;
+    return 0;
+}
+
+int Answer(ROCParam** result, bool value) { return Answer(result, newROCParam(value)); }
+
+int AnswerLong(ROCParam** result, long value) { return Answer(result, newROCParam(value)); }
+
+int AnswerObject(ROCParam** result, RIOObject* object) { return Answer(result, newROCParam(object)); }
+
+int AnswerNothing(ROCParam** result) { return Answer(result, static_cast<ROCParam*>(nullptr)); }
 
 }  // namespace ScriptArgs

@@ -1,11 +1,12 @@
-#include "plugin/core/ScriptArguments.h"
+#include "plugin/core/ScriptArgs.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/base/PepDispatch.h"
-#include "plugin/core/ScriptArgs.h"
 
 namespace {
+
+using namespace ScriptArgs;
 
 std::string Outcome(int answer, ROCParam* result) {
   if (answer == 0) return "ok";
@@ -16,7 +17,7 @@ std::string Outcome(int answer, ROCParam* result) {
 
 }  // namespace
 
-TEST(ScriptArguments, RequiredAndOptionalByPositionAndType) {
+TEST(ScriptArgs, RequiredAndOptionalByPositionAndType) {
   ROCParams args;
   args.AddTail(newROCParam(7));
   args.AddTail(newROCParam("s"));
@@ -45,7 +46,7 @@ TEST(ScriptArguments, RequiredAndOptionalByPositionAndType) {
   }
 }
 
-TEST(ScriptArguments, ObjectArgumentsAreTestedForNullKindAndClass) {
+TEST(ScriptArgs, ObjectArgumentsAreTestedForNullKindAndClass) {
   ROCAlgo module;
   RIOObject other;
   ROCParam nullObject(nullptr, nullptr);
@@ -95,4 +96,52 @@ TEST(ScriptArgs, TypesOfAllArgumentsComeBeforeObjectKinds) {
     EXPECT_EQ(Outcome(answer, result), c.expected);
     deleteROCParam(result);
   }
+}
+
+// The forms where an empty entry counts as absent: a required one is still a
+// type error, and an object argument holding no object passes.
+TEST(ScriptArgs, EmptyEntriesCountAsAbsentInCheckTypeAndCheckAlgo) {
+  ROCAlgo module;
+  RIOObject other;
+  ROCParams args;
+  args.AddTail(newROCParam(ROC_NONE));
+  args.AddTail(new ROCParam(&module, nullptr));
+  args.AddTail(new ROCParam(&other, nullptr));
+  args.AddTail(new ROCParam(nullptr, nullptr));
+  EXPECT_EQ(Present(&args, 1), nullptr);
+  EXPECT_NE(Present(&args, 2), nullptr);
+  struct Case {
+    bool algo;
+    uint32_t position;
+    bool required;
+    std::string expected;
+  } cases[] = {
+      {false, 1, false, "ok"},
+      {false, 1, true, "PepArgTypeException L A 1 1"},
+      {false, 2, true, "PepArgTypeException L A 1 2"},
+      {true, 1, false, "ok"},
+      {true, 2, true, "ok"},
+      {true, 3, true, "PepArgPTypeException L RIOObject ROCAlgo 3"},
+      {true, 4, true, "ok"},
+      {true, 5, true, "PepArgTypeException L A 11 5"},
+  };
+  for (const Case& c : cases) {
+    ROCParam* result = nullptr;
+    int answer = c.algo ? CheckAlgo(&args, c.position, c.required, "L", "A", &result)
+                        : CheckType(&args, c.position, ROC_INT, c.required, "L", "A", &result);
+    EXPECT_EQ(Outcome(answer, result), c.expected) << c.position;
+    deleteROCParam(result);
+  }
+}
+
+// An answer takes the place of what the slot held; with no slot it is let go of.
+TEST(ScriptArgs, AnswersReplaceWhatTheSlotHeld) {
+  ROCParam* result = newROCParam(7);
+  EXPECT_EQ(AnswerLong(&result, 9), 0);
+  EXPECT_EQ(result->Long(), 9);
+  EXPECT_EQ(Answer(&result, true), 0);
+  EXPECT_TRUE(result->Bool());
+  EXPECT_EQ(AnswerNothing(&result), 0);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(Answer(nullptr, newROCParam("let go")), 0);
 }

@@ -1,4 +1,4 @@
-#include "plugin/core/PepKivo.h"
+#include "plugin/pepkivo/PepKivo.h"
 
 #include <gtest/gtest.h>
 

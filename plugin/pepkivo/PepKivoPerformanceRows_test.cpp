@@ -5,10 +5,11 @@
 
 #include "platform/base/ScriptObject.h"
 #include "plugin/core/Instrument.h"
-#include "plugin/core/PepKivo.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/ModelFileFixture.h"
+#include "plugin/model/ModelObjectTypes.h"
 #include "plugin/model/ModelTestSupport.h"
+#include "plugin/pepkivo/PepKivo.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ class PepKivoPerformanceRows : public ModelFileFixture {
 
   static void SetUpTestSuite() {
     static bool classReady = false;
-    if (!classReady) PepKivo::SetUp();
+    if (!classReady) {
+      PepKivo::SetUp();
+      ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});  // as the plug-in's set-up does
+    }
     classReady = true;
   }
   void SetUp() override {

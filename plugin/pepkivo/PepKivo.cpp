@@ -1,4 +1,4 @@
-#include "plugin/core/PepKivo.h"
+#include "plugin/pepkivo/PepKivo.h"
 
 #include <cstring>
 #include <new>
@@ -14,12 +14,11 @@
 #include "plugin/core/DumpFileListing.h"
 #include "plugin/core/Instrument.h"
 #include "plugin/core/MemoryWordStream.h"
-#include "plugin/core/ScriptArgs.h"
 #include "plugin/core/UsbConnection.h"
 #include "plugin/core/Variant.h"
 #include "plugin/model/CUnresolvedParameter.h"
-
-#define LABEL(method) "PepKivo::" #method
+#include "plugin/model/InstrumentParameter.h"
+#include "plugin/pepkivo/PepKivoRows.h"
 
 namespace {
 
@@ -27,24 +26,6 @@ using ScriptArgs::Arg;
 
 constexpr long kDefaultOpenTimeOut = 1000;
 constexpr long kOpenPollMs = 10;
-
-// Results of the three forms the methods answer in.
-int Answer(ROCParam** result, bool value) {
-    *result = newROCParam(value);
-    return 0;
-}
-int AnswerLong(ROCParam** result, long value) {
-    *result = newROCParam(value);
-    return 0;
-}
-int AnswerObject(ROCParam** result, RIOObject* object) {
-    *result = newROCParam(object);
-    return 0;
-}
-int AnswerNothing(ROCParam** result) {
-    *result = nullptr;
-    return 0;
-}
 
 }  // namespace
 
@@ -308,7 +289,7 @@ int PepKivo::USBSendParameter(ROCParams* args, ROCParam** result) {
                                        "PepUnresolvedKivoParameter", 1);
     auto* core = dynamic_cast<CUnresolvedParameter*>(parameter);
     CInstrument* instrument = Instrument();
-    return Answer(result, core && instrument && instrument->SendParameter(*core, nullptr));
+    return Answer(result, core && instrument && SendParameterToInstrument(*instrument, *core, nullptr));
 }
 
 int PepKivo::USBGetParameter(ROCParams* args, ROCParam** result) {

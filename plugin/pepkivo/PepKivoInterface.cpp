@@ -1,7 +1,9 @@
-#include "plugin/core/PepKivoInterface.h"
+#include "plugin/pepkivo/PepKivoInterface.h"
 
 #include "plugin/core/Instrument.h"
-#include "plugin/core/ScriptArguments.h"
+#include "plugin/core/ScriptArgs.h"
+
+using namespace ScriptArgs;
 
 namespace {
 const char kKivoCount[] = "PepKivoInterface::KivoCount";

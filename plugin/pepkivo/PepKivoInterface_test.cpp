@@ -1,11 +1,11 @@
-#include "plugin/core/PepKivoInterface.h"
+#include "plugin/pepkivo/PepKivoInterface.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/base/ROCAtom.h"
 #include "platform/base/ValueText.h"
 #include "plugin/core/Instrument.h"
-#include "plugin/core/PepKivo.h"
+#include "plugin/pepkivo/PepKivo.h"
 
 namespace {
 

@@ -2,10 +2,8 @@
 // as for an instrument without a connection; the preset commands themselves
 // arrive with presets and banks.
 #include "platform/base/PepExceptions.h"
-#include "plugin/core/PepKivo.h"
-#include "plugin/core/ScriptArgs.h"
-
-#define LABEL(method) "PepKivo::" #method
+#include "plugin/pepkivo/PepKivo.h"
+#include "plugin/pepkivo/PepKivoRows.h"
 
 namespace {
 const ScriptArgs::Arg kContextID{"ContextID", ROC_INT};
@@ -14,11 +12,6 @@ const ScriptArgs::Arg kBankIdx{"BankIdx", ROC_INT};
 const ScriptArgs::Arg kPresetIdx{"PresetIdx", ROC_INT};
 const ScriptArgs::Arg kPresetName{"PresetName", ROC_STRING};
 const ScriptArgs::Arg kOptionalPresetName{"PresetName", ROC_STRING, true};
-
-int AnswerFalse(ROCParam** result) {
-    *result = newROCParam(false);
-    return 0;
-}
 }  // namespace
 
 int PepKivo::USBGetPreset(ROCParams* args, ROCParam** result) {

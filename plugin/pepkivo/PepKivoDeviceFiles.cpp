@@ -5,21 +5,8 @@
 #include "platform/base/RIOObject.h"
 #include "plugin/core/DeviceFileMethods.h"
 #include "plugin/core/Instrument.h"
-#include "plugin/core/PepKivo.h"
-#include "plugin/core/ScriptArgs.h"
-
-#define LABEL(method) "PepKivo::" #method
-
-namespace {
-int AnswerLong(ROCParam** result, long value) {
-    *result = newROCParam(value);
-    return 0;
-}
-int AnswerBool(ROCParam** result, bool value) {
-    *result = newROCParam(value);
-    return 0;
-}
-}  // namespace
+#include "plugin/pepkivo/PepKivo.h"
+#include "plugin/pepkivo/PepKivoRows.h"
 
 int PepKivo::USBFOpen(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBFOpen),
