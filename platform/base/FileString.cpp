@@ -1,10 +1,22 @@
 #include "platform/base/FileString.h"
 
+#include <algorithm>
+#include <cctype>
+
 FileString::FileString(const char* path) : m_path(path ? path : "") {
   size_t slash = m_path.find_last_of("/\\");
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   m_directory = m_path.substr(0, nameStart);
-  std::string file = m_path.substr(nameStart);
+  size_t folderStart = 0;
+  if (m_path.size() >= 2 && m_path[1] == ':' && std::isalpha(static_cast<unsigned char>(m_path[0]))) {
+    m_drive = m_path.substr(0, 1);
+    folderStart = 2;
+  }
+  if (nameStart > folderStart) {
+    m_folder = m_path.substr(folderStart, nameStart - folderStart);
+    if (m_folder.size() > 1) m_folder.pop_back();
+  }
+  std::string file = m_path.substr(std::max(nameStart, folderStart));
   size_t dot = file.rfind('.');
   // A leading dot names a hidden file rather than starting an extension.
   if (dot == std::string::npos || dot == 0) {
@@ -13,4 +25,9 @@ FileString::FileString(const char* path) : m_path(path ? path : "") {
     m_name = file.substr(0, dot);
     m_extension = file.substr(dot + 1);
   }
+}
+
+void FileString::GetFile(std::string& out) const {
+  out += m_name;
+  if (HasExtension()) out += "." + m_extension;
 }

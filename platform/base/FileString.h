@@ -1,5 +1,5 @@
-// A file path split into its directory, its name without extension and its
-// extension without the dot (empty when the name has none).
+// A file path split into its drive, its directory, its name without
+// extension and its extension without the dot (empty when the name has none).
 #pragma once
 
 #include <string>
@@ -9,11 +9,18 @@ class FileString {
   explicit FileString(const char* path);
 
   const std::string& Path() const { return m_path; }
-  const std::string& Directory() const { return m_directory; }  // with its last separator
+  const std::string& Directory() const { return m_directory; }  // with drive and last separator
+  // The drive letter of a path that starts with one ("c" of "c:\k\x.wav").
+  const std::string& Drive() const { return m_drive; }
+  // The directory after the drive without its last separator; a root
+  // directory stays "/" (or "\"); empty when the path names none.
+  const std::string& Folder() const { return m_folder; }
   const std::string& Name() const { return m_name; }
   const std::string& Extension() const { return m_extension; }
   bool HasExtension() const { return !m_extension.empty(); }
+  // Appends the file name with its extension to out.
+  void GetFile(std::string& out) const;
 
  private:
-  std::string m_path, m_directory, m_name, m_extension;
+  std::string m_path, m_directory, m_drive, m_folder, m_name, m_extension;
 };

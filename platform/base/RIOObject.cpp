@@ -53,3 +53,9 @@ bool RIOObject::IsLive(const RIOObject* object, uint64_t serial) {
 }
 
 PepDispatch* RIOObject::GetDispatch(bool) const { return Dispatcher(const_cast<RIOObject*>(this)); }
+
+const ROCParam* RIOObject::GetVariable(const char*, int) const { return nullptr; }
+
+bool RIOObject::PrintText(std::string&) { return false; }
+
+int ROCPad::GetDSPAdresses(uint32_t*, int) const { return 0; }

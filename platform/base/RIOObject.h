@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class PepDispatch;
 class ROCParam;
+class RODModule;
 
 class RIOObject {
  public:
@@ -35,6 +38,13 @@ class RIOObject {
   virtual bool isCSample() const { return false; }
   virtual bool isGOContainer() const { return false; }
 
+  // A script variable of the object by name (index -1: the whole variable);
+  // null when it has none.
+  virtual const ROCParam* GetVariable(const char* name, int index) const;
+  // How nimbo prints the object when it has a text of its own: false for
+  // objects without one.
+  virtual bool PrintText(std::string& text);
+
   // The wrapper the host keeps for this object (as Dispatcher), or null.
   // Callers pass true; the host answers the same either way.
   PepDispatch* GetDispatch(bool create = true) const;
@@ -48,6 +58,8 @@ class ROCAlgo : public RIOObject {
  public:
   const char* GetTypeName() const override { return "ROCAlgo"; }
   bool isROCAlgo() const override { return true; }
+  // The host module the algorithm runs in; null for one outside any module.
+  virtual RODModule* GetModule() const { return nullptr; }
 
   // A value for a pad, from any thread (HostSignals.cpp).
   static void SendValue(RIOObject* pad, ROCParam* value);
@@ -63,10 +75,12 @@ class ROCPad : public RIOObject {
   // A new value: the pad takes it, then passes it on to what it feeds.
   virtual void SetValue(const ROCParam*) {}
   virtual void PassOn() {}
-};
 
-class ROCParameter : public RIOObject {
- public:
-  const char* GetTypeName() const override { return "ROCParameter"; }
-  bool isROCParameter() const override { return true; }
+  // The host value the pad holds; null when it holds none.
+  virtual const ROCParam* HeldValue() const { return nullptr; }
+  // The objects linked to the pad (its link holder); null without a holder.
+  virtual const std::vector<RIOObject*>* LinkHolder() const { return nullptr; }
+  // Fills at most max DSP address records (two words each) and answers how
+  // many the pad has, which may be more than max; 0 for none.
+  virtual int GetDSPAdresses(uint32_t* records, int max) const;
 };

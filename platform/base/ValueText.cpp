@@ -58,12 +58,22 @@ std::string ValueText(const ROCParam* value) {
     case ROC_OBJECT: {
         RIOObject* object = value->Object();
         // A wrapper made with a null object is still an object of its class.
-        if (value->Dispatch()) return std::string("<") + value->Dispatch()->ClassName() + ">";
-        if (!object) return "null";
-        PepDispatch* wrapper = Dispatcher(object);
-        if (wrapper) return std::string("<") + wrapper->ClassName() + ">";
-        const char* name = object->GetTempDispatchName();
-        return std::string("<") + (name ? name : object->GetTypeName()) + ">";
+        if (!value->Dispatch() && !object) return "null";
+        std::string name;
+        if (value->Dispatch()) {
+            name = value->Dispatch()->ClassName();
+        } else if (PepDispatch* wrapper = Dispatcher(object)) {
+            name = wrapper->ClassName();
+        } else {
+            const char* className = object->GetTempDispatchName();
+            name = className ? className : object->GetTypeName();
+        }
+        // An object with a text of its own shows it beside its class.
+        // Through a wrapper only the object it still holds (null once gone).
+        if (value->Dispatch()) object = value->Dispatch()->GetObject();
+        std::string text;
+        if (object && object->PrintText(text)) return "<" + name + " " + Quoted(text.c_str()) + ">";
+        return "<" + name + ">";
     }
     case ROC_EXCEPTION: {
         std::string out = std::string("error: ") + value->ExceptionKind();

@@ -56,6 +56,16 @@ int CDisplayBase::GetUnitText(char* buffer, int size) const {
   return PutDisplayText(buffer, size, unit < 16 ? kUnitNames[unit] : "");
 }
 
+bool CDisplayBase::PrintText(std::string& text) {
+  char shown[128];
+  const int count = FormatDisplayValue(shown, static_cast<int>(sizeof shown) - 1);
+  text.assign(shown, static_cast<size_t>(count > 0 ? count : 0));
+  char unit[64];
+  const int unitCount = GetUnitText(unit, static_cast<int>(sizeof unit) - 1);
+  if (unitCount > 0) text.append(" ").append(unit, static_cast<size_t>(unitCount));
+  return true;
+}
+
 int PutDisplayText(char* buffer, int size, const char* text) {
   if (buffer == nullptr || size <= 0) return 0;
   const size_t length = std::strlen(text);

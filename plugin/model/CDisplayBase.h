@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "plugin/core/CPersistent.h"
 #include "plugin/model/ParameterTaper.h"
@@ -47,6 +48,8 @@ class CDisplayBase : public CPersistent {
   virtual bool UpdateParameterValueFromRanged(int32_t index) = 0;
 
   int GetUnitText(char* buffer, int size) const;
+  // What the display shows, then a space and the unit's name when it has one.
+  bool PrintText(std::string& text) override;
   uint32_t Unit() const { return Format & kUnitMask; }
   uint32_t FltPntIndex() const { return (Format & kFltPntMask) >> kFltPntShift; }
   // The display's curve and mirrors with the given intensity.

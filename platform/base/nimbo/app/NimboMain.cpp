@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/hvwindows/HostProfilePath.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     NimboInterpreter nimbo(std::cout, std::cerr);
     nimbo.SetPluginDir(pluginDir);
     AddInstrumentStatements(nimbo);
+    AddHostModuleStatements(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {

@@ -1,0 +1,42 @@
+#include "platform/base/RODModule.h"
+
+#include <algorithm>
+#include <cstring>
+
+RODModule::~RODModule() {
+  if (m_parent) {
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  for (RODModule* child : m_children) child->m_parent = nullptr;
+}
+
+void RODModule::AddChild(RODModule* child) {
+  if (!child || child == this || child->m_parent) return;
+  child->m_parent = this;
+  m_children.push_back(child);
+}
+
+RODModule* RODModule::ChildByPCID(int32_t contextID, bool deep) const {
+  for (RODModule* child : m_children) {
+    if (child->HasContextID() && child->ContextID() == contextID) return child;
+    if (deep)
+      if (RODModule* found = child->ChildByPCID(contextID, true)) return found;
+  }
+  return nullptr;
+}
+
+ROCParameter* RODModule::AddParameter(const uint8_t uuid[16], std::string name) {
+  auto parameter = std::make_unique<ROCParameter>();
+  std::memcpy(parameter->keyUuid, uuid, 16);
+  parameter->name = std::move(name);
+  parameter->module = this;
+  m_parameters.push_back(std::move(parameter));
+  return m_parameters.back().get();
+}
+
+ROCParameter* RODModule::ParameterByUUID(const uint8_t uuid[16]) const {
+  for (const auto& parameter : m_parameters)
+    if (std::memcmp(parameter->keyUuid, uuid, 16) == 0) return parameter.get();
+  return nullptr;
+}

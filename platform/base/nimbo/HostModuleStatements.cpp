@@ -1,0 +1,112 @@
+#include "platform/base/nimbo/HostModuleStatements.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/ParameterPad.h"
+#include "platform/base/RODModule.h"
+#include "platform/base/ValueText.h"
+#include "platform/base/nimbo/NimboInterpreter.h"
+#include "platform/hvwindows/Uuid.h"
+#include "platform/hvwindows/hvMessageBox.h"
+
+namespace {
+
+// What scripts made lives until the host ends, after every plug-in object
+// that may still refer to it.
+struct HostObjects {
+  std::vector<std::unique_ptr<HostAlgorithm>> algorithms;
+  std::vector<std::unique_ptr<ParameterPad>> pads;
+};
+
+HostObjects& Objects() {
+  static HostObjects objects;
+  return objects;
+}
+
+std::string Quoted(const char* text) {
+  ROCParam value(text);
+  return ValueText(&value);
+}
+
+// The host module behind "$NAME" (a host algorithm); null after Fail.
+RODModule* ModuleOf(NimboInterpreter& nimbo, ScriptCursor& cursor, const char* statement) {
+  if (cursor.Peek().kind != ScriptToken::Variable) {
+    nimbo.Fail(std::string(statement) + " needs a host module ($ variable)");
+    return nullptr;
+  }
+  ROCParam* value = nimbo.Evaluate(cursor);
+  if (!value) return nullptr;
+  RIOObject* object = value->Object();
+  RODModule* module = object && object->isROCAlgo() ? static_cast<ROCAlgo*>(object)->GetModule() : nullptr;
+  deleteROCParam(value);
+  if (!module) nimbo.Fail(std::string(statement) + " needs a host module made with pcmodule");
+  return module;
+}
+
+ROCParam* MakeHostModule(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+  bool hasID = false;
+  long long id = 0;
+  if (cursor.Peek().kind == ScriptToken::Integer) {
+    hasID = true;
+    id = cursor.Next().integer;
+  }
+  RODModule* parent = nullptr;
+  if (cursor.Peek().kind == ScriptToken::Word && cursor.Peek().text == "in") {
+    cursor.Next();
+    parent = ModuleOf(nimbo, cursor, "pcmodule ... in");
+    if (!parent) return nullptr;
+  }
+  if (!cursor.AtEnd()) {
+    nimbo.Fail("pcmodule takes [ID] [in $MODULE]");
+    return nullptr;
+  }
+  auto algorithm = std::make_unique<HostAlgorithm>(nimbo.AssignmentTarget());
+  if (hasID) algorithm->GetModule()->SetContextID(static_cast<int32_t>(id));
+  if (parent) parent->AddChild(algorithm->GetModule());
+  Objects().algorithms.push_back(std::move(algorithm));
+  return new ROCParam(Objects().algorithms.back().get(), nullptr);
+}
+
+ROCParam* MakeHostParameter(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+  RODModule* module = ModuleOf(nimbo, cursor, "hostparam");
+  if (!module) return nullptr;
+  hvUuid uuid{};
+  if (cursor.Peek().kind != ScriptToken::String || !hvStringToUuid(wxString::FromUTF8(cursor.Peek().text.c_str()), uuid)) {
+    nimbo.Fail("hostparam needs a UUID text after its module");
+    return nullptr;
+  }
+  cursor.Next();
+  ROCParam* value = nimbo.Evaluate(cursor);
+  if (!value) return nullptr;
+  auto pad = std::make_unique<ParameterPad>(*value);
+  deleteROCParam(value);
+  std::string name;
+  if (cursor.Peek().kind == ScriptToken::String) name = cursor.Next().text;
+  if (cursor.Peek().kind == ScriptToken::Word && cursor.Peek().text == "dsp") {
+    cursor.Next();
+    std::vector<uint32_t> words;
+    while (cursor.Peek().kind == ScriptToken::Integer) words.push_back(static_cast<uint32_t>(cursor.Next().integer));
+    pad->SetDSPWords(std::move(words));
+  }
+  if (!cursor.AtEnd()) {
+    nimbo.Fail("hostparam takes $MODULE \"UUID\" VALUE [\"NAME\"] [dsp WORDS]");
+    return nullptr;
+  }
+  ROCParameter* parameter = module->AddParameter(uuid.bytes, name);
+  parameter->pad = pad.get();
+  Objects().pads.push_back(std::move(pad));
+  return new ROCParam(parameter, nullptr);
+}
+
+}  // namespace
+
+void AddHostModuleStatements(NimboInterpreter& nimbo) {
+  std::ostream* out = &nimbo.Out();
+  SetMessageBoxSink([out](const char* title, const char* text) {
+    *out << "messagebox " << Quoted(title) << " " << Quoted(text) << std::endl;
+  });
+  nimbo.AddAssignmentSource("pcmodule", &MakeHostModule);
+  nimbo.AddAssignmentSource("hostparam", &MakeHostParameter);
+}
