@@ -201,6 +201,8 @@ ROCParam* NimboInterpreter::Evaluate(ScriptCursor& cursor) {
     case ScriptToken::Word:
       if (token.text == "true" || token.text == "false") return newROCParam(token.text == "true");
       if (token.text == "null") return newROCParam();
+      // An object value that holds no object, as the host's null object.
+      if (token.text == "nothing") return new ROCParam(static_cast<RIOObject*>(nullptr), nullptr);
       Fail("unexpected " + Describe(token));
       return nullptr;
     case ScriptToken::Variable: {
@@ -291,7 +293,11 @@ ROCParam* NimboInterpreter::EvaluateCall(ROCParam* target, const std::string& ta
 
   PepDispatch* wrapper = WrapperOf(target);
   if (!wrapper) {
-    Fail(targetName + " is not an object");
+    RIOObject* object = target->Type() == ROC_OBJECT ? target->Object() : nullptr;
+    const char* className = object ? object->GetTempDispatchName() : nullptr;
+    if (object) Fail(std::string("no script class ") + (className ? className : object->GetTypeName()) +
+                     " is registered");
+    else Fail(targetName + " is not an object");
     return nullptr;
   }
   wrapper->AddHostRef();  // the call may let go of the target's last value
@@ -358,15 +364,29 @@ void NimboInterpreter::AddBuiltInStatements() {
     return true;
   });
   AddStatement("print", [](NimboInterpreter& nimbo, ScriptCursor& cursor) {
-    ROCParam* value = nimbo.Evaluate(cursor);
-    if (!value) return false;
-    if (!cursor.AtEnd()) {
+    // Values separated by commas, on one line one space apart; a string
+    // literal prints as its text.
+    std::string line;
+    bool first = true;
+    do {
+      if (!first) line += " ";
+      first = false;
+      bool literal = cursor.Peek().kind == ScriptToken::String &&
+                     (cursor.PeekSymbol(",", 1) || cursor.Peek(1).kind == ScriptToken::End);
+      if (literal) {
+        line += cursor.Next().text;
+        continue;
+      }
+      ROCParam* value = nimbo.Evaluate(cursor);
+      if (!value) return false;
+      line += ValueText(value);
       deleteROCParam(value);
+    } while (cursor.Accept(","));
+    if (!cursor.AtEnd()) {
       nimbo.Fail("unexpected " + Describe(cursor.Peek()));
       return false;
     }
-    nimbo.Out() << ValueText(value) << "\n";
-    deleteROCParam(value);
+    nimbo.Out() << line << "\n";
     return true;
   });
   AddAssignmentSource("new", [](NimboInterpreter& nimbo, ScriptCursor& cursor) -> ROCParam* {

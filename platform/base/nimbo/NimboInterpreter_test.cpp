@@ -26,6 +26,11 @@ class OutArgs : public PepDLLDispatch {
     (*result)->AppendElement(newROCParam(GetObject() && GetObject()->isROCAlgo()));
     return 0;
   }
+  // An object of a class that no plug-in registered.
+  int Stray(ROCParams*, ROCParam** result) {
+    *result = newROCParam(&stray_);
+    return 0;
+  }
   int Fill(ROCParams* args, ROCParam** result) {
     if (ROCParam* first = args->Arg(1)) first->SetInt(first->Long() * 2);
     if (ROCParam* second = args->Arg(2)) second->SetStr("written");
@@ -33,7 +38,7 @@ class OutArgs : public PepDLLDispatch {
     return 0;
   }
   const PepFuncInfo* GetMethodTable() override { return kRows; }
-  const PepFuncInfo* GetSecondTable() override { return kRows + 2; }
+  const PepFuncInfo* GetSecondTable() override { return kRows + 3; }
   PepFuncHashTable* GetHashTable() override {
     if (!m_table) m_table = PepCreateFuncHashTable(this);
     return m_table;
@@ -45,12 +50,18 @@ class OutArgs : public PepDLLDispatch {
   ~OutArgs() override { PepDeleteFuncHashTable(m_table); }
 
  private:
-  static const PepFuncInfo kRows[3];
+  struct StrayObject : RIOObject {
+    const char* GetTempDispatchName() const override { return "Unregistered"; }
+  };
+  static const PepFuncInfo kRows[4];
+  static StrayObject stray_;
   PepFuncHashTable* m_table = nullptr;
 };
 
-const PepFuncInfo OutArgs::kRows[3] = {PepFuncInfo("Fill", static_cast<PepMethod>(&OutArgs::Fill), 1),
-                                       PepFuncInfo("Owner", static_cast<PepMethod>(&OutArgs::Owner), 1), PepFuncInfo()};
+const PepFuncInfo OutArgs::kRows[4] = {PepFuncInfo("Fill", static_cast<PepMethod>(&OutArgs::Fill), 1),
+                                       PepFuncInfo("Owner", static_cast<PepMethod>(&OutArgs::Owner), 1),
+                                       PepFuncInfo("Stray", static_cast<PepMethod>(&OutArgs::Stray), 1), PepFuncInfo()};
+OutArgs::StrayObject OutArgs::stray_;
 
 PepDllRegisterClass g_record{nullptr, "OutArgs", nullptr, &OutArgs::Make, 0x10001, 0};
 
@@ -106,4 +117,20 @@ TEST(NimboInterpreter, StatementsAndAssignmentSourcesAreAddedByKeyword) {
   std::string errors;
   EXPECT_EQ(RunScript("$x = seven\ntwice $x\ntwice\n", &errors, extend), "14\n");
   EXPECT_EQ(errors, "nimbo: 3: expected a value\n");
+}
+
+// print: values separated by commas on one line, one space apart; only a
+// string literal loses its quotes. nothing is an object value holding no object.
+TEST(NimboInterpreter, PrintJoinsValuesAndShowsStringLiteralsAsText) {
+  PepNewDllInfoTag("NimboTest", &g_record);
+  std::string errors;
+  EXPECT_EQ(RunScript("$s = \"in a variable\"\nprint \"label:\", 3, $s, \"\", true\nprint \"a\tb\"\n"
+                      "print nothing, null, [nothing, \"x\"]\nprint 1,\n$o = new OutArgs\nprint $o.Fill(1, 2), \"x\" 4\n"
+                      "$n = nothing\n$n.Fill()\n$x = $o.Stray()\nprint $x\n$x.Fill()\n",
+                      &errors),
+            "label: 3 \"in a variable\"  true\na\tb\nnull null [null, \"x\"]\n<Unregistered>\n");
+  EXPECT_EQ(errors,
+            "nimbo: 5: expected a value\nnimbo: 7: unexpected '4'\nnimbo: 9: $n is not an object\n"
+            "nimbo: 12: no script class Unregistered is registered\n");
+  PepForgetDll("NimboTest");
 }
