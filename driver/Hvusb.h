@@ -1,6 +1,7 @@
 #pragma once
 // The bus driver's routines: entry, devices, request routing, and the
 // operations the routing reaches.
+#include "driver/StreamFormatNode.h"
 #include "driver/UsbDeviceExtension.h"
 
 // Status codes by meaning.
@@ -49,18 +50,57 @@ ControlResult VersionControl(IRP* irp);
 // Synchronous USB requests to the lower device.
 NTSTATUS SubmitUrb(UsbDeviceExtension* ext, URB* urb);
 NTSTATUS ResetPipe(UsbDeviceExtension* ext, ULONG pipe);
+NTSTATUS AbortPipe(UsbDeviceExtension* ext, ULONG pipe);
+NTSTATUS ResetPort(UsbDeviceExtension* ext);
+// A SET_FEATURE to an endpoint recipient, no data: the signals to the instrument.
+NTSTATUS SendEndpointFeature(UsbDeviceExtension* ext, USHORT selector, USHORT index);
+// GET_STATUS of the endpoint named by the buffer's first 16 bits, 2 bytes into it.
+NTSTATUS GetEndpointStatus(UsbDeviceExtension* ext, UCHAR* buffer);
+// A descriptor read into the buffer; *read gets the bytes the device sent.
+NTSTATUS GetDescriptor(UsbDeviceExtension* ext, UCHAR type, UCHAR index, USHORT language, void* buffer,
+                       ULONG length, ULONG* read);
+NTSTATUS ReadStringDescriptor(UsbDeviceExtension* ext, UCHAR index, UNICODE_STRING* text);
+ULONG ReadStringCache(UsbDeviceExtension* ext);
+void FreeStringCache(UsbDeviceExtension* ext);
 
 // Device start and stop, called by the generic layer.
 NTSTATUS StartDevice(DEVICE_OBJECT* device, void* rawResources, void* translatedResources);
 void StopDevice(DEVICE_OBJECT* device, BOOLEAN wasStarted);
+// The audio streaming formats of a configuration; the node parsed last first.
+StreamFormatNode* ParseStreamFormats(const USB_CONFIGURATION_DESCRIPTOR* configuration, ULONG totalLength);
 
 // ASIO group: ownership and its release.
 ControlResult AsioControl(UsbDeviceExtension* ext, IRP* irp);
 void ReleaseAsio(UsbDeviceExtension* ext);
+void FreeSharedBlock(UsbDeviceExtension* ext);
 
 // Streaming engine.
+NTSTATUS StartBothStreams(UsbDeviceExtension* ext);
+NTSTATUS StopBothStreams(UsbDeviceExtension* ext);
+// direction 0 output, 1 input.
+NTSTATUS StartStream(UsbDeviceExtension* ext, ULONG direction, ULONG channels);
+NTSTATUS StopStream(UsbDeviceExtension* ext, ULONG direction);
 void StopAllStreams(UsbDeviceExtension* ext);
 void FreeStreamNodes(UsbDeviceExtension* ext);
+NTSTATUS SelectStreamSetting(UsbDeviceExtension* ext, StreamFormatNode* node);
+NTSTATUS CloseStreamSetting(UsbDeviceExtension* ext, StreamFormatNode* node);
+NTSTATUS AllocateStreamResources(UsbDeviceExtension* ext, StreamFormatNode* node);
+void FreeStreamResources(StreamFormatNode* node);
+NTSTATUS SubmitDataTransfer(StreamFormatNode* node, ULONG slot);
+ULONG CurrentFrame(StreamFormatNode* node);
+void RequestStop(StreamFormatNode* node);
+void DelayMilliseconds(ULONG milliseconds);
+// The 16.14 samples per millisecond of a rate in Hz.
+constexpr ULONG NominalSamplesPerMillisecond(ULONG rate) { return (rate * 16384u + 500u) / 1000u; }
+
+// Sample transport between the transfers and the ASIO areas or wave rings.
+void ProduceOutput(StreamFormatNode* node, ULONG slot, ULONG offset, ULONG frames);
+void ConsumeInput(StreamFormatNode* node, ULONG slot);
+
+// Buffer-switch notification.
+void InitBufferSwitchApc(BufferSwitchApc* record, ULONG thread, ULONG_PTR routine, ULONG_PTR context);
+void NotifyHalf(UsbDeviceExtension* ext, ULONG half);
+void QueueBufferSwitchApc(BufferSwitchApc* record);
 
 // Pipe group.
 ControlResult PipeControl(UsbDeviceExtension* ext, IRP* irp);
@@ -75,4 +115,5 @@ void ReleasePipes(UsbDeviceExtension* ext);
 
 // Child devices.
 NTSTATUS DispatchChildPnp(DEVICE_OBJECT* child, IRP* irp);
+NTSTATUS CreateChildDevice(UsbDeviceExtension* ext, ULONG kind, DEVICE_OBJECT** slot);
 ControlResult StreamControl(UsbDeviceExtension* ext, IRP* irp);

@@ -31,21 +31,44 @@ struct PipeEntry {
   URB_BULK_OR_INTERRUPT_TRANSFER ReadUrb;
 };
 
+struct RingBufferRecord;
+struct NotifyRecord;
+
 // The stream record of a child function driver, per direction.
 struct ChildStream {
   ULONG Handle;  // 0: not open
   LONG Direction;
   ULONG Channels;
-  void* Ring;
+  RingBufferRecord* Ring;
   ULONG NotifyPeriod;
   ULONG CompletedTransfers;
-  void* Notify;
+  NotifyRecord* Notify;
 };
 
 // Laid out as the system's APC object; filled at callback registration.
 struct BufferSwitchApc {
-  UCHAR Bytes[48];
+  USHORT Type;
+  USHORT Size;
+  ULONG Spare;
+  ULONG Thread;  // the registered thread's handle; 0: none
+  ULONG Links[2];
+  ULONG_PTR KernelRoutine;
+  ULONG_PTR RundownRoutine;
+  ULONG_PTR NormalRoutine;  // the client's buffer-switch routine
+  ULONG_PTR NormalContext;  // the parameter handed to it
+  ULONG_PTR SystemArgument1;
+  ULONG_PTR SystemArgument2;
+  UCHAR Environment;
+  UCHAR Mode;  // 1: user mode
+  UCHAR Inserted;
+  UCHAR Reserved;
 };
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(BufferSwitchApc) == 48, "laid out as the system's 48-byte APC object");
+static_assert(offsetof(BufferSwitchApc, Thread) == 8 && offsetof(BufferSwitchApc, NormalRoutine) == 28 &&
+                  offsetof(BufferSwitchApc, NormalContext) == 32 && offsetof(BufferSwitchApc, Mode) == 45,
+              "thread, normal routine, context and mode where the system's APC object has them");
+#endif
 
 struct ChannelSlot {
   UCHAR* Area;
@@ -80,7 +103,7 @@ struct UsbDeviceExtension {
   UCHAR* SharedBlockClient;
   void* SharedBlockMapping;
   ULONG SharedBlockSize;
-  ULONG NotifyCounter;
+  volatile LONG NotifyCounter;
   ULONG InputSamplesPerPacket[32];
   ChannelSlot InputSlots[kChannelSlots];
   ChannelSlot OutputSlots[kChannelSlots];

@@ -19,6 +19,8 @@ void IoInvalidateDeviceRelations(DEVICE_OBJECT* physicalDevice, DEVICE_RELATION_
 
 IRP* IoAllocateIrp(CHAR stackSize, BOOLEAN chargeQuota);
 void IoFreeIrp(IRP* irp);
+// Makes a driver's own request, completed back to its top, ready to send again.
+void IoReuseIrp(IRP* irp, NTSTATUS status);
 NTSTATUS IoCallDriver(DEVICE_OBJECT* device, IRP* irp);
 void IoCompleteRequest(IRP* irp, LONG priorityBoost);
 BOOLEAN IoCancelIrp(IRP* irp);

@@ -83,6 +83,23 @@ void IoFreeIrp(IRP* irp) {
   std::free(irp);
 }
 
+void IoReuseIrp(IRP* irp, NTSTATUS status) {
+  if (!wdm::detail::IsTracked(irp)) {
+    ReportViolation("IoReuseIrp of a request that does not exist");
+    return;
+  }
+  if (irp->CurrentLocation != irp->StackCount + 1) ReportViolation("IoReuseIrp of a request still in use");
+  if (irp->CancelRoutine) ReportViolation("IoReuseIrp with the cancel routine set");
+  std::memset(irp->Stack, 0, irp->StackCount * sizeof(IO_STACK_LOCATION));
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = 0;
+  irp->Cancel = FALSE;
+  irp->PendingReturned = FALSE;
+  irp->Completed = FALSE;
+  irp->MdlAddress = nullptr;
+  irp->AssociatedIrp.SystemBuffer = nullptr;
+}
+
 void IoSetCompletionRoutine(IRP* irp, IO_COMPLETION_ROUTINE* routine, void* context, BOOLEAN onSuccess,
                             BOOLEAN onError, BOOLEAN onCancel) {
   IO_STACK_LOCATION* next = IoGetNextIrpStackLocation(irp);

@@ -2,10 +2,15 @@
 
 #include <cstring>
 
+#include <algorithm>
+
 #include "platform/wdm/Clock.h"
+#include "platform/wdm/ConfigurationBuilder.h"
 #include "platform/wdm/IoManager.h"
 #include "platform/wdm/KernelControl.h"
 #include "platform/wdm/Power.h"
+#include "platform/wdm/Usbd.h"
+#include "platform/wdm/VirtualDevices.h"
 
 namespace wdm {
 
@@ -22,6 +27,17 @@ NTSTATUS Complete(IRP* irp, NTSTATUS status, ULONG_PTR information = 0) {
   return status;
 }
 
+int PipeIndex(UCHAR endpoint) { return (endpoint & 0x0F) | ((endpoint & 0x80) ? 16 : 0); }
+
+ULONG CurrentFrame() { return static_cast<ULONG>(KeQueryInterruptTime() / 10000); }
+
+// Frames of a 44.1 kHz stream that fall in one millisecond frame: 44 or 45.
+ULONG NominalFrames(ULONG frame) {
+  return static_cast<ULONG>((static_cast<ULONGLONG>(frame) + 1) * 441 / 10 - static_cast<ULONGLONG>(frame) * 441 / 10);
+}
+
+constexpr ULONG kNominalRate = 722534;  // 44.1 samples per millisecond, 16.14
+
 }  // namespace
 
 UsbInstrument::UsbInstrument() {
@@ -35,6 +51,9 @@ UsbInstrument::UsbInstrument() {
   static_cast<PdoExtension*>(pdo_->DeviceExtension)->instrument = this;
   pdo_->Flags &= ~DO_DEVICE_INITIALIZING;
   deviceDescriptor = MakeDeviceDescriptor(0x1234, 0x0101, 1);
+  configurations = {MakeVendorConfiguration()};
+  processedFrame_ = CurrentFrame();
+  AddClockListener(this, [this] { OnClock(); });
   capabilities.Size = sizeof(DEVICE_CAPABILITIES);
   capabilities.Version = 1;
   capabilities.Flags = DEVCAP_REMOVABLE;
@@ -43,7 +62,18 @@ UsbInstrument::UsbInstrument() {
 }
 
 UsbInstrument::~UsbInstrument() {
+  RemoveClockListener(this);
   while (!pending_.empty()) CompletePending(STATUS_CANCELLED);
+  while (!held_.empty()) {
+    HeldIso held = held_.front();
+    held_.erase(held_.begin());
+    IoSetCancelRoutine(held.irp, nullptr);
+    held.irp->IoStatus.Status = STATUS_CANCELLED;
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    IoCompleteRequest(held.irp, IO_NO_INCREMENT);
+    KeLowerIrql(old);
+  }
   if (pdo_) {
     if (pdo_->AttachedDevice) ReportViolation("simulated instrument unplugged with a driver still attached");
     else IoDeleteDevice(pdo_);
@@ -93,6 +123,7 @@ NTSTATUS UsbInstrument::OnInternalControl(IRP* irp) {
   auto* urb = static_cast<URB*>(stack->Parameters.Others.Argument1);
   if (!urb) return Complete(irp, STATUS_INVALID_PARAMETER);
   urbLog.push_back(urb->UrbHeader.Function);
+  if (urb->UrbHeader.Function == URB_FUNCTION_ISOCH_TRANSFER && !onUrb) return HoldIso(irp, *urb);
   NTSTATUS status = onUrb ? onUrb(*urb) : DefaultUrb(*urb);
   if (status == STATUS_PENDING) {
     IoMarkIrpPending(irp);
@@ -128,15 +159,263 @@ NTSTATUS UsbInstrument::DefaultUrb(URB& urb) {
       return STATUS_SUCCESS;
     }
     case URB_FUNCTION_SELECT_CONFIGURATION:
-      urb.UrbSelectConfiguration.ConfigurationHandle =
-          urb.UrbSelectConfiguration.ConfigurationDescriptor ? static_cast<void*>(this) : nullptr;
-      return STATUS_SUCCESS;
+      return SelectConfiguration(urb);
+    case URB_FUNCTION_SELECT_INTERFACE:
+      return SelectInterface(urb);
     case URB_FUNCTION_GET_CURRENT_FRAME_NUMBER:
-      urb.UrbGetCurrentFrameNumber.FrameNumber = static_cast<ULONG>(KeQueryInterruptTime() / 10000);
+      if (frameQueryFails && frameQueryFails(CurrentFrame())) {
+        urb.UrbHeader.Status = USBD_STATUS_DEV_NOT_RESPONDING;
+        return STATUS_UNSUCCESSFUL;
+      }
+      urb.UrbGetCurrentFrameNumber.FrameNumber = CurrentFrame();
       return STATUS_SUCCESS;
+    case URB_FUNCTION_SET_FEATURE_TO_ENDPOINT:
+      featureLog.push_back({urb.UrbControlFeatureRequest.FeatureSelector, urb.UrbControlFeatureRequest.Index});
+      return STATUS_SUCCESS;
+    case URB_FUNCTION_SYNC_RESET_PIPE_AND_CLEAR_STALL:
+    case URB_FUNCTION_ABORT_PIPE: {
+      UCHAR endpoint = EndpointOf(urb.UrbPipeRequest.PipeHandle);
+      if (!endpoint && urb.UrbPipeRequest.PipeHandle != HandleOf(0)) {
+        urb.UrbHeader.Status = USBD_STATUS_STALL_PID;
+        return STATUS_INVALID_PARAMETER;
+      }
+      (urb.UrbHeader.Function == URB_FUNCTION_ABORT_PIPE ? abortLog : resetLog).push_back(endpoint);
+      return STATUS_SUCCESS;
+    }
     default:
       return STATUS_SUCCESS;
   }
+}
+
+const UCHAR* UsbInstrument::FindInterface(UCHAR number, UCHAR alternate) const {
+  if (selected_.size() < sizeof(USB_CONFIGURATION_DESCRIPTOR)) return nullptr;
+  auto* config = reinterpret_cast<USB_CONFIGURATION_DESCRIPTOR*>(const_cast<UCHAR*>(selected_.data()));
+  return reinterpret_cast<const UCHAR*>(
+      USBD_ParseConfigurationDescriptorEx(config, config, number, alternate, -1, -1, -1));
+}
+
+USBD_PIPE_HANDLE UsbInstrument::HandleOf(UCHAR endpoint) { return &pipes_[PipeIndex(endpoint)]; }
+
+UCHAR UsbInstrument::EndpointOf(USBD_PIPE_HANDLE pipe) const {
+  for (const Pipe& p : pipes_)
+    if (&p == pipe && p.open) return p.endpoint;
+  return 0;
+}
+
+void UsbInstrument::ClosePipes(UCHAR interfaceNumber) {
+  for (UCHAR alternate = 0; alternate < 255; ++alternate) {
+    const UCHAR* d = FindInterface(interfaceNumber, alternate);
+    if (!d) continue;
+    const UCHAR* end = selected_.data() + selected_.size();
+    for (const UCHAR* at = d + d[0]; at + 2 <= end && at[0] >= 2 && at[1] != USB_INTERFACE_DESCRIPTOR_TYPE;
+         at += at[0])
+      if (at[1] == USB_ENDPOINT_DESCRIPTOR_TYPE && at + 7 <= end) pipes_[PipeIndex(at[2])].open = false;
+  }
+}
+
+// Fills an interface record from the selected configuration: class codes and
+// a pipe record per endpoint, as far as the record has room for them.
+bool UsbInstrument::FillInterface(USBD_INTERFACE_INFORMATION& info, ULONG room) {
+  const UCHAR* d = FindInterface(info.InterfaceNumber, info.AlternateSetting);
+  if (!d) return false;
+  auto* iface = reinterpret_cast<const USB_INTERFACE_DESCRIPTOR*>(d);
+  ULONG pipes = iface->bNumEndpoints;
+  if (UsbdInterfaceSize(pipes) > room) return false;
+  info.Class = iface->bInterfaceClass;
+  info.SubClass = iface->bInterfaceSubClass;
+  info.Protocol = iface->bInterfaceProtocol;
+  info.InterfaceHandle = const_cast<UCHAR*>(d);
+  info.NumberOfPipes = pipes;
+  ClosePipes(info.InterfaceNumber);
+  const UCHAR* end = selected_.data() + selected_.size();
+  ULONG found = 0;
+  for (const UCHAR* at = d + d[0]; found < pipes && at + 2 <= end && at[0] >= 2; at += at[0]) {
+    if (at[1] == USB_INTERFACE_DESCRIPTOR_TYPE) break;
+    if (at[1] != USB_ENDPOINT_DESCRIPTOR_TYPE || at + 7 > end) continue;
+    USBD_PIPE_INFORMATION& pipe = info.Pipes[found++];
+    pipe.EndpointAddress = at[2];
+    pipe.PipeType = static_cast<USBD_PIPE_TYPE>(at[3] & 3);
+    pipe.MaximumPacketSize = static_cast<USHORT>(at[4] | (at[5] << 8));
+    pipe.Interval = at[6];
+    pipes_[PipeIndex(at[2])] = {at[2], true};
+    pipe.PipeHandle = HandleOf(at[2]);
+  }
+  return found == pipes;
+}
+
+NTSTATUS UsbInstrument::SelectConfiguration(URB& urb) {
+  auto& request = urb.UrbSelectConfiguration;
+  for (Pipe& p : pipes_) p.open = false;
+  if (!request.ConfigurationDescriptor) {
+    configured_ = false;
+    request.ConfigurationHandle = nullptr;
+    return STATUS_SUCCESS;
+  }
+  const auto* config = request.ConfigurationDescriptor;
+  auto* bytes = reinterpret_cast<const UCHAR*>(config);
+  selected_.assign(bytes, bytes + config->wTotalLength);
+  ULONG at = sizeof(URB_SELECT_CONFIGURATION) - sizeof(USBD_INTERFACE_INFORMATION);
+  auto* base = reinterpret_cast<UCHAR*>(&urb);
+  while (at + sizeof(USBD_INTERFACE_INFORMATION) - sizeof(USBD_PIPE_INFORMATION) <= urb.UrbHeader.Length) {
+    auto* info = reinterpret_cast<USBD_INTERFACE_INFORMATION*>(base + at);
+    if (info->Length < UsbdInterfaceSize(0) || at + info->Length > urb.UrbHeader.Length) break;
+    if (!FillInterface(*info, info->Length)) {
+      urb.UrbHeader.Status = USBD_STATUS_STALL_PID;
+      return STATUS_INVALID_PARAMETER;
+    }
+    at += info->Length;
+  }
+  configured_ = true;
+  request.ConfigurationHandle = this;
+  return STATUS_SUCCESS;
+}
+
+NTSTATUS UsbInstrument::SelectInterface(URB& urb) {
+  auto& request = urb.UrbSelectInterface;
+  if (!configured_ || request.ConfigurationHandle != this) {
+    urb.UrbHeader.Status = USBD_STATUS_STALL_PID;
+    return STATUS_INVALID_PARAMETER;
+  }
+  USBD_INTERFACE_INFORMATION& info = request.Interface;
+  if (info.AlternateSetting == 0 && busyCloses > 0) {
+    --busyCloses;
+    urb.UrbHeader.Status = USBD_STATUS_ERROR_BUSY;
+    return STATUS_UNSUCCESSFUL;
+  }
+  if (info.AlternateSetting != 0 && noBandwidth) {
+    urb.UrbHeader.Status = USBD_STATUS_NO_BANDWIDTH;
+    return STATUS_UNSUCCESSFUL;
+  }
+  ULONG room = urb.UrbHeader.Length - static_cast<ULONG>(offsetof(URB_SELECT_INTERFACE, Interface));
+  if (urb.UrbHeader.Length < offsetof(URB_SELECT_INTERFACE, Interface) || !FillInterface(info, room)) {
+    urb.UrbHeader.Status = USBD_STATUS_STALL_PID;
+    return STATUS_INVALID_PARAMETER;
+  }
+  interfaceLog.push_back({info.InterfaceNumber, info.AlternateSetting});
+  return STATUS_SUCCESS;
+}
+
+// Bytes of one frame of the endpoint's stream: channels x subframe size from
+// the format type descriptor of the setting that holds the endpoint.
+ULONG UsbInstrument::FrameBytes(UCHAR endpoint) const {
+  ULONG frameBytes = 4;
+  const UCHAR* end = selected_.data() + selected_.size();
+  ULONG candidate = 0;
+  for (const UCHAR* at = selected_.data() + (selected_.empty() ? 0 : selected_[0]); at + 2 <= end && at[0] >= 2;
+       at += at[0]) {
+    if (at[1] == USB_INTERFACE_DESCRIPTOR_TYPE) candidate = 0;
+    if (at[1] == 0x24 && at[0] >= 8 && at[2] == 2 && at + 8 <= end) candidate = at[4] * at[5];
+    if (at[1] == USB_ENDPOINT_DESCRIPTOR_TYPE && at + 7 <= end && at[2] == endpoint && candidate)
+      frameBytes = candidate;
+  }
+  return frameBytes;
+}
+
+NTSTATUS UsbInstrument::HoldIso(IRP* irp, URB& urb) {
+  auto& iso = urb.UrbIsochronousTransfer;
+  UCHAR endpoint = EndpointOf(iso.PipeHandle);
+  if (!endpoint || iso.NumberOfPackets == 0) {
+    urb.UrbHeader.Status = USBD_STATUS_STALL_PID;
+    return Complete(irp, STATUS_INVALID_PARAMETER);
+  }
+  if (iso.TransferFlags & USBD_START_ISO_TRANSFER_ASAP) {
+    ULONG& next = nextAsap_[PipeIndex(endpoint)];
+    iso.StartFrame = std::max(next, CurrentFrame() + 1);
+    next = iso.StartFrame + iso.NumberOfPackets;
+  }
+  IoMarkIrpPending(irp);
+  IoSetCancelRoutine(irp, &UsbInstrument::CancelIso);
+  held_.push_back({irp, &urb, endpoint, iso.StartFrame + iso.NumberOfPackets - 1, order_++});
+  if (irp->Cancel && IoSetCancelRoutine(irp, nullptr)) {
+    held_.pop_back();
+    Complete(irp, STATUS_CANCELLED);
+  }
+  return STATUS_PENDING;
+}
+
+void UsbInstrument::CancelIso(DEVICE_OBJECT* device, IRP* irp) {
+  UsbInstrument* self = static_cast<PdoExtension*>(device->DeviceExtension)->instrument;
+  IoReleaseCancelSpinLock(irp->CancelIrql);
+  for (auto it = self->held_.begin(); it != self->held_.end(); ++it)
+    if (it->irp == irp) {
+      self->held_.erase(it);
+      break;
+    }
+  irp->IoStatus.Status = STATUS_CANCELLED;
+  irp->IoStatus.Information = 0;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+}
+
+void UsbInstrument::CompleteIso(HeldIso held) {
+  IoSetCancelRoutine(held.irp, nullptr);
+  auto& iso = held.urb->UrbIsochronousTransfer;
+  auto* buffer = static_cast<UCHAR*>(iso.TransferBuffer);
+  bool input = (held.endpoint & 0x80) != 0;
+  ULONG failed = 0;
+  for (ULONG k = 0; k < iso.NumberOfPackets; ++k) {
+    USBD_ISO_PACKET_DESCRIPTOR& packet = iso.IsoPacket[k];
+    ULONG frame = iso.StartFrame + k;
+    ULONG offset = std::min(packet.Offset, iso.TransferBufferLength);
+    ULONG room = std::min(packet.Length, iso.TransferBufferLength - offset);
+    if (input) {
+      ULONG length;
+      if (onIsoIn) {
+        length = onIsoIn(held.endpoint, frame, buffer + offset, room);
+      } else if (room == 3 || room == 4) {
+        for (int b = 0; b < 3; ++b) buffer[offset + b] = static_cast<UCHAR>(kNominalRate >> (8 * b));
+        length = 3;
+      } else {
+        length = NominalFrames(frame) * FrameBytes(held.endpoint);
+        std::memset(buffer + offset, 0, std::min(length, room));
+      }
+      packet.Length = std::min(length, room);
+    } else if (onIsoOut) {
+      onIsoOut(held.endpoint, frame, buffer + offset, room);
+    }
+    packet.Status = isoPacketStatus ? isoPacketStatus(held.endpoint, frame) : USBD_STATUS_SUCCESS;
+    if (packet.Status < 0) ++failed;
+  }
+  iso.ErrorCount = failed;
+  held.urb->UrbHeader.Status = failed ? static_cast<USBD_STATUS>(0xC0000B00) : USBD_STATUS_SUCCESS;
+  NTSTATUS status = failed ? STATUS_UNSUCCESSFUL : STATUS_SUCCESS;
+  if (isoRequestStatus) status = isoRequestStatus(held.endpoint, *held.urb);
+  held.irp->IoStatus.Status = status;
+  held.irp->IoStatus.Information = 0;
+  KIRQL old;
+  KeRaiseIrql(DISPATCH_LEVEL, &old);  // the USB stack completes at dispatch level
+  IoCompleteRequest(held.irp, IO_NO_INCREMENT);
+  KeLowerIrql(old);
+}
+
+void UsbInstrument::CompleteHeldIso(size_t index) {
+  if (index >= held_.size()) return;
+  HeldIso held = held_[index];
+  held_.erase(held_.begin() + static_cast<long>(index));
+  CompleteIso(held);
+}
+
+// Frame by frame up to the current one: the transfers whose last frame has
+// passed complete in frame order, then the global events run.
+void UsbInstrument::OnClock() {
+  if (pumping_) return;
+  pumping_ = true;
+  while (processedFrame_ < CurrentFrame()) {
+    ++processedFrame_;
+    while (!freezeIso) {
+      auto next = held_.end();
+      for (auto it = held_.begin(); it != held_.end(); ++it)
+        if (it->lastFrame < processedFrame_ &&
+            (next == held_.end() || it->lastFrame < next->lastFrame ||
+             (it->lastFrame == next->lastFrame && it->order < next->order)))
+          next = it;
+      if (next == held_.end()) break;
+      HeldIso held = *next;
+      held_.erase(next);
+      CompleteIso(held);
+    }
+    vxd::RunGlobalEvents();
+  }
+  pumping_ = false;
 }
 
 NTSTATUS UsbInstrument::OnPnp(IRP* irp) {
@@ -181,6 +460,16 @@ std::vector<UCHAR> MakeDeviceDescriptor(USHORT vendor, USHORT product, UCHAR con
   d.bNumConfigurations = configurations;
   auto* bytes = reinterpret_cast<const UCHAR*>(&d);
   return std::vector<UCHAR>(bytes, bytes + sizeof d);
+}
+
+std::vector<UCHAR> MakeVendorConfiguration() {
+  return ConfigurationBuilder()
+      .Interface(0, 0, 4, 0xFF, 0, 0)
+      .Endpoint(0x81, 2, 64)
+      .Endpoint(0x02, 2, 64)
+      .Endpoint(0x83, 3, 16, 1)
+      .Endpoint(0x04, 2, 64)
+      .Bytes();
 }
 
 std::vector<UCHAR> MakeStringDescriptor(const std::string& text) {

@@ -3,9 +3,17 @@
 // the driver, played by a small bus driver of its own. Tests script its
 // descriptors, its answers to URBs and to plug and play requests; URBs may
 // be held pending and completed later, as the USB stack would.
+//
+// Configurations and interfaces are selected from the scripted descriptors,
+// with one pipe handle per endpoint. Isochronous endpoints run on the USB
+// frame clock: the frame number is the interrupt time in milliseconds, and
+// whenever the interrupt time passes, each held transfer whose last packet's
+// frame has passed completes at dispatch level, in frame order; the global
+// events scheduled meanwhile run after each frame.
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wdm/Usb.h"
@@ -35,10 +43,47 @@ class UsbInstrument {
   // to hold the request until CompletePending. Unset: the default answers.
   std::function<NTSTATUS(URB& urb)> onUrb;
 
+  // Isochronous data. onIsoIn fills an input packet and answers its length
+  // in bytes (unset: 44 or 45 silent frames at 44.1 frames per millisecond;
+  // a sync endpoint answers the nominal 16.14 rate in 3 bytes). Each output
+  // packet goes to onIsoOut.
+  std::function<ULONG(UCHAR endpoint, ULONG frame, UCHAR* buffer, ULONG capacity)> onIsoIn;
+  std::function<void(UCHAR endpoint, ULONG frame, const UCHAR* data, ULONG length)> onIsoOut;
+  // The status of one packet (unset: success).
+  std::function<USBD_STATUS(UCHAR endpoint, ULONG frame)> isoPacketStatus;
+  // Called once the packets are done; may set the URB's status and answers
+  // the request's status (unset: success, or an error URB status when a
+  // packet failed).
+  std::function<NTSTATUS(UCHAR endpoint, URB& urb)> isoRequestStatus;
+  // Held transfers complete only through CompleteHeldIso while frozen.
+  bool freezeIso = false;
+  // The current-frame query fails (the frame is then not written).
+  std::function<bool(ULONG frame)> frameQueryFails;
+  // Selecting an alternate setting other than 0 finds no bandwidth.
+  bool noBandwidth = false;
+  // This many closes (alternate setting 0) answer busy first.
+  int busyCloses = 0;
+
   // What arrived: URB function codes, plug and play minor codes, port resets.
   std::vector<USHORT> urbLog;
   std::vector<UCHAR> pnpLog;
   int portResets = 0;
+  struct Feature {
+    USHORT selector;
+    USHORT index;
+  };
+  std::vector<Feature> featureLog;
+  std::vector<UCHAR> resetLog;  // endpoints of pipe resets
+  std::vector<UCHAR> abortLog;  // endpoints of pipe aborts
+  // Alternate settings selected, as (interface, alternate) in order.
+  std::vector<std::pair<UCHAR, UCHAR>> interfaceLog;
+
+  // The endpoint behind a pipe handle this instrument gave out (0 for none).
+  UCHAR EndpointOf(USBD_PIPE_HANDLE pipe) const;
+  bool IsConfigured() const { return configured_; }
+  size_t HeldIsoCount() const { return held_.size(); }
+  // Completes the held isochronous transfer at this position (oldest first).
+  void CompleteHeldIso(size_t index);
 
   size_t PendingCount() const { return pending_.size(); }
   // Completes the oldest held request with this status (the URB's own status
@@ -46,18 +91,51 @@ class UsbInstrument {
   void CompletePending(NTSTATUS status);
 
  private:
+  struct Pipe {
+    UCHAR endpoint;
+    bool open;
+  };
+  struct HeldIso {
+    IRP* irp;
+    URB* urb;
+    UCHAR endpoint;
+    ULONG lastFrame;
+    unsigned long long order;
+  };
+
   static NTSTATUS Dispatch(DEVICE_OBJECT* device, IRP* irp);
+  static void CancelIso(DEVICE_OBJECT* device, IRP* irp);
   NTSTATUS OnInternalControl(IRP* irp);
   NTSTATUS OnPnp(IRP* irp);
   NTSTATUS DefaultUrb(URB& urb);
+  NTSTATUS SelectConfiguration(URB& urb);
+  NTSTATUS SelectInterface(URB& urb);
+  bool FillInterface(USBD_INTERFACE_INFORMATION& info, ULONG room);
+  NTSTATUS HoldIso(IRP* irp, URB& urb);
+  void CompleteIso(HeldIso held);
+  void OnClock();
+  ULONG FrameBytes(UCHAR endpoint) const;
+  const UCHAR* FindInterface(UCHAR number, UCHAR alternate) const;
+  USBD_PIPE_HANDLE HandleOf(UCHAR endpoint);
+  void ClosePipes(UCHAR interfaceNumber);
 
   DRIVER_OBJECT* bus_ = nullptr;
   DEVICE_OBJECT* pdo_ = nullptr;
   std::deque<IRP*> pending_;
+  std::vector<UCHAR> selected_;  // the configuration selected
+  bool configured_ = false;
+  Pipe pipes_[32]{};
+  std::vector<HeldIso> held_;
+  unsigned long long order_ = 0;
+  ULONG processedFrame_ = 0;
+  bool pumping_ = false;
+  ULONG nextAsap_[32]{};
 };
 
 // A small standard device descriptor (vendor, product, configurations).
 std::vector<UCHAR> MakeDeviceDescriptor(USHORT vendor, USHORT product, UCHAR configurations);
+// A configuration with one vendor interface of four bulk pipes (the default).
+std::vector<UCHAR> MakeVendorConfiguration();
 // A string descriptor holding the ASCII text.
 std::vector<UCHAR> MakeStringDescriptor(const std::string& text);
 

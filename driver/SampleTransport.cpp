@@ -1,0 +1,204 @@
+// The sample transport: output frames from the ASIO areas or the wave ring,
+// input packets into the ASIO areas or the wave ring, and the half crossings
+// and transfer counts that go with them.
+#include "driver/SampleTransport.h"
+
+#include <cstring>
+
+#include "driver/Hvusb.h"
+
+namespace {
+
+constexpr LONG kWaveOutputOpen = 0x1;
+constexpr LONG kAsioOwned = 0x2;
+constexpr LONG kOutputRunning = 0x4;
+constexpr LONG kInputRunning = 0x8;
+constexpr LONG kWaveInputOpen = 0x10;
+constexpr LONG kAsioBoth = kAsioOwned | kOutputRunning | kInputRunning;
+constexpr ULONG kNoPosition = 0xFFFFFFFF;
+constexpr ULONG kNoFrame = 0xFFFFFFFF;
+
+bool HasFlags(UsbDeviceExtension* ext, LONG flags) {
+  LONG f = ext->StreamFlags;
+  return f != static_cast<LONG>(0xFFFFFFFF) && (f & flags) == flags;
+}
+
+// An area the position arithmetic can mask: a power of two of 4 bytes or more.
+bool UsableArea(const ChannelSlot& slot) {
+  return slot.Area && slot.Size >= 4 && (slot.Size & (slot.Size - 1)) == 0;
+}
+
+void ReportCrossing(UsbDeviceExtension* ext, ULONG size, ULONG before, ULONG after) {
+  ULONG half = size / 2;
+  if ((before ^ after) & half) NotifyHalf(ext, (after & half) ? 0 : 1);
+}
+
+void CountTransfer(UsbDeviceExtension* ext, ChildStream& stream) {
+  if (++stream.CompletedTransfers < stream.NotifyPeriod) return;
+  stream.CompletedTransfers = 0;
+  NotifyRecord* record = stream.Notify;
+  if (!record || !record->Target) return;
+  NotifyInterface* iface = record->Target->Interface;
+  ULONG argument = record->Argument;
+  if (!iface || !argument || !iface->Operations) return;
+  auto operation = reinterpret_cast<NotifyOperation>(iface->Operations[kNotifyOperationSlot]);
+  if (operation) operation(iface, argument);
+  (void)ext;
+}
+
+}  // namespace
+
+ULONG InterleaveAsioOutput(const ChannelSlot* left, const ChannelSlot* right, ULONG position, ULONG* frames32,
+                           ULONG frames) {
+  ULONG mask = left->Size - 1;
+  const UCHAR* l = left->Area;
+  const UCHAR* r = right->Area;
+  ULONG p = position & mask & ~1u;
+  while (frames) {
+    // One run up to the end of the area, then on from its start.
+    ULONG run = (left->Size - p) / 2;
+    if (run > frames) run = frames;
+    const auto* ls = reinterpret_cast<const USHORT*>(l + p);
+    const auto* rs = reinterpret_cast<const USHORT*>(r + p);
+    for (ULONG k = 0; k < run; ++k) frames32[k] = ls[k] | (static_cast<ULONG>(rs[k]) << 16);
+    frames32 += run;
+    frames -= run;
+    p = (p + 2 * run) & mask;
+  }
+  return p;
+}
+
+ULONG DeinterleaveAsioInput(ChannelSlot* channels, ULONG channelCount, ULONG position, const UCHAR* packet,
+                            ULONG length) {
+  ULONG size = channels[0].Size;
+  ULONG mask = size - 1;
+  ULONG frameBytes = channelCount * 2;
+  ULONG samples = length / frameBytes;
+  ULONG p = position & mask & ~1u;
+  ULONG done = 0;
+  while (done < samples) {
+    ULONG run = (size - p) / 2;
+    if (run > samples - done) run = samples - done;
+    const UCHAR* from = packet + done * frameBytes;
+    for (ULONG c = 0; c < channelCount; ++c) {
+      if (!channels[c].Area || channels[c].Size != size) continue;
+      auto* to = reinterpret_cast<USHORT*>(channels[c].Area + p);
+      const UCHAR* src = from + 2 * c;
+      for (ULONG k = 0; k < run; ++k) {
+        USHORT v;
+        std::memcpy(&v, src + k * frameBytes, 2);
+        to[k] = v;
+      }
+    }
+    done += run;
+    p = (p + 2 * run) & mask;
+  }
+  return p;
+}
+
+void CopyFromRing(RingBufferRecord* ring, UCHAR* target, ULONG bytes) {
+  ULONG size = ring->Size;
+  ULONG copied = 0;
+  if (ring->Buffer && size) {
+    ULONG read = ring->ReadPosition % size;
+    ULONG write = ring->WritePosition % size;
+    ULONG available = write >= read ? write - read : 0;
+    if (ring->Wraps != 0) available = write + size - read;
+    if (available > size) available = size;
+    copied = available < bytes ? available : bytes;
+    ULONG first = size - read < copied ? size - read : copied;
+    std::memcpy(target, ring->Buffer + read, first);
+    std::memcpy(target + first, ring->Buffer, copied - first);
+    read += copied;
+    if (read >= size) {
+      read -= size;
+      InterlockedDecrement(&ring->Wraps);
+    }
+    ring->ReadPosition = read;
+  }
+  std::memset(target + copied, 0, bytes - copied);
+}
+
+void AppendToRing(RingBufferRecord* ring, const UCHAR* source, ULONG bytes) {
+  ULONG size = ring->Size;
+  if (!ring->Buffer || !size) return;
+  // At most one ring's worth per packet; a full ring is still overwritten.
+  if (bytes > size) bytes = size;
+  ULONG write = ring->WritePosition % size;
+  ULONG first = size - write < bytes ? size - write : bytes;
+  std::memcpy(ring->Buffer + write, source, first);
+  std::memcpy(ring->Buffer, source + first, bytes - first);
+  write += bytes;
+  if (write >= size) {
+    write -= size;
+    InterlockedIncrement(&ring->Wraps);
+  }
+  ring->WritePosition = write;
+}
+
+void ProduceOutput(StreamFormatNode* node, ULONG slot, ULONG offset, ULONG frames) {
+  UsbDeviceExtension* ext = node->Owner;
+  UCHAR* target = node->Data[slot].Buffer + offset;
+  if (HasFlags(ext, kAsioBoth)) {
+    ChannelSlot& c0 = ext->OutputSlots[0];
+    if (!ext->AsioOwner || !UsableArea(c0) || !ext->SwitchApc.Thread) return;
+    ChannelSlot& c1 = ext->OutputChannels > 1 && UsableArea(ext->OutputSlots[1]) &&
+                              ext->OutputSlots[1].Size == c0.Size
+                          ? ext->OutputSlots[1]
+                          : c0;
+    ULONG p = c0.Position;
+    if (p == kNoPosition) {
+      std::memset(target, 0, 4 * frames);
+      return;
+    }
+    ULONG after = InterleaveAsioOutput(&c0, &c1, p, reinterpret_cast<ULONG*>(target), frames);
+    c0.Position = after;
+    ReportCrossing(ext, c0.Size, p, after);
+  } else if (HasFlags(ext, kWaveOutputOpen | kOutputRunning)) {
+    ChildStream& stream = ext->Streams[0];
+    if (stream.Ring) CopyFromRing(stream.Ring, target, 4 * frames);
+    else std::memset(target, 0, 4 * frames);
+    CountTransfer(ext, stream);
+  }
+}
+
+void ConsumeInput(StreamFormatNode* node, ULONG slot) {
+  UsbDeviceExtension* ext = node->Owner;
+  DataTransferSlot& s = node->Data[slot];
+  const URB_ISOCH_TRANSFER& iso = s.Urb->UrbIsochronousTransfer;
+  ULONG packets = iso.NumberOfPackets < node->PacketsPerTransfer ? iso.NumberOfPackets : node->PacketsPerTransfer;
+  if (HasFlags(ext, kAsioBoth)) {
+    if (!ext->AsioOwner) return;
+    if (s.Frame == kNoFrame) {
+      __atomic_or_fetch(&ext->NotifyCounter, static_cast<LONG>(0x80000000), __ATOMIC_SEQ_CST);
+      RequestStop(node);
+    }
+    ext->LastInputFrame = s.Frame;
+    ULONG channels = ext->InputChannels;
+    if (channels == 0 || channels > kChannelSlots) return;
+    ULONG frameBytes = channels * 2;
+    for (ULONG k = 0; k < packets; ++k) {
+      const USBD_ISO_PACKET_DESCRIPTOR& packet = iso.IsoPacket[k];
+      ULONG length = s.Frame == kNoFrame ? 44 * frameBytes : packet.Length;
+      // A packet is read only where it lies inside the transfer buffer.
+      if (packet.Offset >= s.BufferSize) continue;
+      if (length > s.BufferSize - packet.Offset) length = s.BufferSize - packet.Offset;
+      ext->InputSamplesPerPacket[k] = length / frameBytes;
+      ChannelSlot& c0 = ext->InputSlots[0];
+      ULONG p = c0.Position;
+      if (p == kNoPosition || !UsableArea(c0)) continue;
+      ULONG after = DeinterleaveAsioInput(ext->InputSlots, channels, p, s.Buffer + packet.Offset, length);
+      c0.Position = after;
+      ReportCrossing(ext, c0.Size, p, after);
+    }
+  } else if (HasFlags(ext, kInputRunning | kWaveInputOpen)) {
+    ChildStream& stream = ext->Streams[1];
+    for (ULONG k = 0; k < packets && stream.Ring; ++k) {
+      const USBD_ISO_PACKET_DESCRIPTOR& packet = iso.IsoPacket[k];
+      if (packet.Status < 0 || packet.Offset >= s.BufferSize) continue;
+      ULONG length = packet.Length < s.BufferSize - packet.Offset ? packet.Length : s.BufferSize - packet.Offset;
+      AppendToRing(stream.Ring, s.Buffer + packet.Offset, length & ~3u);
+    }
+    CountTransfer(ext, stream);
+  }
+}
