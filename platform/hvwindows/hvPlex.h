@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -58,6 +59,11 @@ class hvPlexList {
 public:
     class iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T*;
+        using reference = T&;
         explicit iterator(Node* n = nullptr) : n_(n) {}
         T& operator*() const { return n_->value; }
         T* operator->() const { return &n_->value; }
