@@ -20,16 +20,6 @@ const char kFileName[] = "PepSamplerProgram::FileName";
 const char kUnique[] = "PepSamplerProgram::SetUniqueFilePath";
 const char kDirty[] = "PepSamplerProgram::Dirty";
 
-// The editor behind an object argument, when it is one of this class: the
-// script object of the host object it holds, or else the script object the
-// value names itself (the host's "new" makes editors without a host object).
-const PepSamplerProgram* EditorOf(const ROCParam* arg) {
-    RIOObject* object = arg->Object();
-    PepDispatch* wrapper = object ? object->GetDispatch(true) : arg->Dispatch();
-    if (!wrapper || !PepIsKindOf(wrapper, "PepSamplerProgram")) return nullptr;
-    return dynamic_cast<const PepSamplerProgram*>(wrapper);
-}
-
 }  // namespace
 
 int PepSamplerProgram::Read(ROCParams* args, ROCParam** result) {
@@ -56,7 +46,7 @@ int PepSamplerProgram::Create(ROCParams* args, ROCParam** result) {
     if (int f = CheckAlgo(args, 1, true, kCreate, "ProgramToCopy", result)) return f;
     if (int f = CheckType(args, 2, ROC_BOOL, false, kCreate, "CopySamples", result)) return f;
     ROCParam* copy = Present(args, 2);
-    const PepSamplerProgram* source = EditorOf(Present(args, 1));
+    const PepSamplerProgram* source = EditorBehind(Present(args, 1));
     bool ok = CreateProgram(source, copy ? copy->Bool() : true);
     return Answer(result, newROCParam(ok));
 }

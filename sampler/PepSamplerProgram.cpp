@@ -1,12 +1,20 @@
 #include "sampler/PepSamplerProgram.h"
 
 #include "platform/akai/akaiProgram.h"
+#include "platform/base/PepDispatch.h"
 #include "platform/base/RIOObject.h"
 
 PepSamplerProgram::~PepSamplerProgram() {
     // Leave the editor list and let the program go before the editor's own parts.
     Retire();
-    for (ROCParam* module : registeredModules) deleteROCParam(module);
-    registeredModules.clear();
+    registeredModules.Clear();
 }
 
+
+PepSamplerProgram* PepSamplerProgram::EditorBehind(const ROCParam* arg) {
+    if (!arg) return nullptr;
+    RIOObject* object = arg->Object();
+    PepDispatch* wrapper = object ? object->GetDispatch(true) : arg->Dispatch();
+    if (!wrapper || !PepIsKindOf(wrapper, "PepSamplerProgram")) return nullptr;
+    return dynamic_cast<PepSamplerProgram*>(wrapper);
+}

@@ -5,6 +5,7 @@
 
 #include "platform/base/PepDispatch.h"
 #include "plugin/core/ScriptClass.h"
+#include "sampler/RegisteredModuleList.h"
 #include "sampler/SamplerEditor.h"
 
 class RIOObject;
@@ -27,6 +28,10 @@ public:
     static void SetUp();
 
     RIOObject* Owner() const { return GetObject(); }
+    // The editor behind an object argument, when it is one of this class: the
+    // script object of the host object it holds, or else the script object the
+    // value names itself. Null for anything else.
+    static PepSamplerProgram* EditorBehind(const ROCParam* arg);
 
     // Fields of later parts of the editor.
     bool enableRegisterCall = true;
@@ -36,7 +41,53 @@ public:
     int32_t smoothLength = 0;
     int32_t findPitchLen = 10;
     double rmsThreshold = 1e-5;
-    std::vector<ROCParam*> registeredModules;  // one reference each
+    RegisteredModuleList registeredModules;
+
+    // Keeps an editor alive across calls into listeners, which may let go of
+    // the script's last value of it; it goes, if it must, when the guard ends.
+    class KeepAlive {
+    public:
+        explicit KeepAlive(PepDispatch* editor) : editor_(editor->HostRefs() > 0 ? editor : nullptr) {
+            if (editor_) editor_->AddHostRef();
+        }
+        ~KeepAlive() {
+            if (editor_) editor_->DropHostRef();
+        }
+        KeepAlive(const KeepAlive&) = delete;
+        KeepAlive& operator=(const KeepAlive&) = delete;
+
+    private:
+        PepDispatch* editor_;
+    };
+
+    // Tells every registered module of a changed parameter
+    // ("OnProgramParameterChanged" with the owner, index, value, a and b; -1
+    // for an absent a or b). The values are shared with the call. Nothing
+    // while enableRegisterCall is false.
+    void NotifyParameterChanged(ROCParam* index, ROCParam* value, ROCParam* a = nullptr, ROCParam* b = nullptr);
+    void NotifyParameterChanged(int32_t index, int32_t value);
+
+    // Individual outputs: the program's base output and a zone's absolute
+    // output (its offset plus the base, 255 for none), limited by maxIndyOut.
+    uint8_t GetProgramIndyOut() const;
+    void SetProgramIndyOut(int8_t value);  // notifies 10, then 230
+    uint8_t GetZoneIndyOut(int keyGroup, int zone) const;
+    void SetZoneIndyOut(int keyGroup, int zone, int8_t value);  // notifies 201, then 230
+    // "Off" for a negative output, else the output counted from 1.
+    static std::string IndyOutText(int8_t output);
+    // Reads an output text and rewrites it where it names no usable output.
+    uint8_t ParseIndyOutText(std::string& text) const;
+    uint8_t ParseIndyOutText(ROCParam* text) const;
+
+    // Program parameter numbers (2 to 95; 1 the name, text only): the value
+    // as the integer methods read it (-1 without field), its store (low 8 or
+    // 16 bits; nothing for numbers without field or read only) and its text.
+    int32_t ProgramParameter(int32_t number) const;
+    void StoreProgramParameter(int32_t number, int32_t value);
+    std::string ProgramParameterText(int32_t number) const;
+    // Reads number, stores value when given, and marks the program changed
+    // and notifies when the full value differs; answers the value before.
+    int32_t SetProgramParameter(ROCParam* number, ROCParam* value);
 
     // Program lifecycle.
     int Dirty(ROCParams* args, ROCParam** result);
@@ -48,6 +99,25 @@ public:
     int SetUniqueFilePath(ROCParams* args, ROCParam** result);
     int IsValid(ROCParams* args, ROCParam** result);
     int IsLocked(ROCParams* args, ROCParam** result);
+    // Registered modules.
+    int Register(ROCParams* args, ROCParam** result);
+    int PrepareDelete(ROCParams* args, ROCParam** result);
+    int EnableRegisterCall(ROCParams* args, ROCParam** result);
+    // Individual outputs and memory figures.
+    int MaxIndyOut(ROCParams* args, ROCParam** result);
+    int GetTotalPhysicalMemory(ROCParams* args, ROCParam** result);
+    int GetLockedMemory(ROCParams* args, ROCParam** result);
+    int GetUsedPhysicalMemory(ROCParams* args, ROCParam** result);
+    // The keygroup list.
+    int KGDelete(ROCParams* args, ROCParam** result);
+    int KGCreate(ROCParams* args, ROCParam** result);
+    int KGMove(ROCParams* args, ROCParam** result);
+    int KGSort(ROCParams* args, ROCParam** result);
+    int KGFindByKey(ROCParams* args, ROCParam** result);
+    int KGSelect(ROCParams* args, ROCParam** result);
+    // Program parameters by number.
+    int PRGIntValue(ROCParams* args, ROCParam** result);
+    int PRGStringValue(ROCParams* args, ROCParam** result);
     // Play flags and the channel mask.
     int PRGmute(ROCParams* args, ROCParam** result);
     int PRGsolo(ROCParams* args, ROCParam** result);

@@ -100,6 +100,21 @@ void PepSamplerProgram::SetUp() {
         {"PRGsolo", &PepSamplerProgram::PRGsolo},
         {"PRGtmmute", &PepSamplerProgram::PRGtmmute},
         {"PRGtmMidiChannel", &PepSamplerProgram::PRGtmMidiChannel},
+        {"Register", &PepSamplerProgram::Register},
+        {"PrepareDelete", &PepSamplerProgram::PrepareDelete},
+        {"EnableRegisterCall", &PepSamplerProgram::EnableRegisterCall},
+        {"MaxIndyOut", &PepSamplerProgram::MaxIndyOut},
+        {"GetTotalPhysicalMemory", &PepSamplerProgram::GetTotalPhysicalMemory},
+        {"GetLockedMemory", &PepSamplerProgram::GetLockedMemory},
+        {"GetUsedPhysicalMemory", &PepSamplerProgram::GetUsedPhysicalMemory},
+        {"KGDelete", &PepSamplerProgram::KGDelete},
+        {"KGCreate", &PepSamplerProgram::KGCreate},
+        {"KGMove", &PepSamplerProgram::KGMove},
+        {"KGSort", &PepSamplerProgram::KGSort},
+        {"KGFindByKey", &PepSamplerProgram::KGFindByKey},
+        {"KGSelect", &PepSamplerProgram::KGSelect},
+        {"PRGIntValue", &PepSamplerProgram::PRGIntValue},
+        {"PRGStringValue", &PepSamplerProgram::PRGStringValue},
     };
     for (const Row& b : built)
         for (Row& row : g_rows)
