@@ -1,5 +1,7 @@
 #include "plugin/model/CParameter.h"
 
+#include <algorithm>
+
 #include <new>
 
 #include "plugin/core/CoreError.h"
@@ -90,8 +92,16 @@ int CParameter::Read(WordStream& stream) {
   RangeMax = static_cast<int32_t>(words[2]);
   Intensity = FloatFromBits(words[3]);
   MIDIController = words[4];
-  // A controller word with bit 31 set announces words that this reader passes over.
-  if ((MIDIController & 0x80000000u) != 0) SkipWords(stream, MIDIController & 0x7FFFFFFFu);
+  // A controller word with bit 31 set announces words that this reader passes
+  // over; they are kept so that a save writes them back where they were.
+  ControllerWords.clear();
+  if ((MIDIController & 0x80000000u) != 0) {
+    const uint32_t left = static_cast<uint32_t>(std::max(stream.GetWordsLeft(), 0));
+    ControllerWords.resize(std::min(MIDIController & 0x7FFFFFFFu, left));
+    if (!ControllerWords.empty())
+      ControllerWords.resize(static_cast<size_t>(
+          std::max(stream.ReadWords(ControllerWords.data(), static_cast<int32_t>(ControllerWords.size())), 0)));
+  }
   MIDIController2 = 0;
   stream.ReadWord(&MIDIController2);
   // Stored links are dropped: a performance's links come from its DSP mapping file.
@@ -106,9 +116,15 @@ int CParameter::Read(WordStream& stream) {
 
 void CParameter::Write(WordStream& stream) {
   CUnresolvedParameter::Write(stream);
-  const uint32_t words[6] = {Flags, static_cast<uint32_t>(RangeMin), static_cast<uint32_t>(RangeMax),
-                             FloatBits(Intensity), MIDIController, MIDIController2};
-  stream.WriteWords(words, 6);
+  // A controller word with bit 31 set announces the words kept behind it.
+  const bool announces = (MIDIController & 0x80000000u) != 0;
+  const uint32_t controller = announces ? 0x80000000u | static_cast<uint32_t>(ControllerWords.size()) : MIDIController;
+  const uint32_t words[5] = {Flags, static_cast<uint32_t>(RangeMin), static_cast<uint32_t>(RangeMax),
+                             FloatBits(Intensity), controller};
+  stream.WriteWords(words, 5);
+  if (announces && !ControllerWords.empty())
+    stream.WriteWords(ControllerWords.data(), static_cast<int32_t>(ControllerWords.size()));
+  stream.WriteWord(&MIDIController2);
   DspLinks.Write(stream);
   WriteNameField(stream, Name, kNameChars);
   WriteNameField(stream, ShortName, kShortNameChars);

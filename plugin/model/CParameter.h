@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "plugin/core/CDspLinkList.h"
 #include "plugin/model/CUnresolvedParameter.h"
@@ -77,6 +78,9 @@ class CParameter : public CUnresolvedParameter {
   int32_t RangeMax = 0x7FFFFFFF;
   float Intensity = 100.0f;
   uint32_t MIDIController = 0;
+  // The words that a controller word with bit 31 set announces, kept as read
+  // (no more than the stream held) and written back after it.
+  std::vector<uint32_t> ControllerWords;
   uint32_t MIDIController2 = 0;
   CDspLinkList DspLinks;
   uint32_t Name[kNameChars / 4] = {};

@@ -286,6 +286,8 @@ void CPerformance::ReadModules(WordStream& stream) {
     info.Read(stream);
     if ((info.Type & CModuleInfo::kPersistent) != 0) {
       if (CModule* module = AsModule(ReadObject(stream, 0))) {
+        // Embedded here, so embedded again on save, whatever its own info says.
+        module->Info.Type |= CModuleInfo::kPersistent;
         Modules.Add(module);
         module->LoadFiles();
       }

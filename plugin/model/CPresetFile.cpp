@@ -104,6 +104,10 @@ bool PresetFileHeader::Read(WordStream& stream, CPresetList* owner) {
     if (version == kVersion11) ReadU32(stream);
     hasListVersion = true;
   }
+  if (fixedBankCount > kMaxFixedCount || fixedBankPresetCount > kMaxFixedCount) {
+    result = kHeaderTooLong;
+    return false;
+  }
   if (hasListVersion && owner != nullptr && listVersion != owner->Version()) {
     result = kOtherListVersion;
     return false;
@@ -252,6 +256,13 @@ bool CPresetFile::OpenFile(const char* path, PresetFileHeader* header) {
   selectedPreset_ = 0;
   chunkStart_ = record.headerSize + 2;
   ReadBanks();
+  if (version_ < kVersion13 && FixedBankPresetCount > 0 &&
+      static_cast<int64_t>(BankCount()) * FixedBankPresetCount > kMaxOldFileSlots) {
+    record.result = PresetFileHeader::kHeaderTooLong;
+    DeleteStream();
+    ClearBanks();
+    return false;
+  }
   if (!IsOpenOnDemand()) {
     if (!ReadAllPresets()) return false;
   } else if (version_ < kVersion13) {
@@ -595,7 +606,7 @@ void CPresetFile::WriteToc(CPresetFile& target) {
   const int32_t count = BankCount();
   const int32_t rows = FixedBankCount < 0 ? count : std::max(FixedBankCount, count);
   WriteU32(*stream, kTagToc);
-  WriteU32(*stream, static_cast<uint32_t>(7 * rows + 1));
+  WriteU32(*stream, static_cast<uint32_t>(7 * static_cast<int64_t>(rows) + 1));
   WriteU32(*stream, static_cast<uint32_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     CPresetBank* bank = Bank(i);
@@ -645,7 +656,8 @@ bool CPresetFile::WriteBankChunk(CPresetBank* bank, int32_t index) {
   if (bank == nullptr || !stream_) return false;
   // A bank chunk lists every slot of the bank, also beyond the fixed count.
   const int32_t n = FixedBankPresetCount < 0 ? bank->PresetCount() : std::max(FixedBankPresetCount, bank->PresetCount());
-  const uint32_t needed = static_cast<uint32_t>(7 * n + 1);
+  if (n > kMaxFixedCount) return false;
+  const uint32_t needed = static_cast<uint32_t>(7 * static_cast<int64_t>(n) + 1);
   uint32_t size = ReserveSpace(needed);
   if (size == 0) return false;
   const int32_t position = stream_->Tell();

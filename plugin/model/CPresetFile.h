@@ -44,6 +44,11 @@ constexpr uint32_t kTagDeleted = 0x6Bu;
 // Free for compaction, never reused for new data.
 constexpr uint32_t kTagFree = 0xFFFFFFEEu;
 constexpr int32_t kMaxMasterPresets = 8;
+// Banks hold pointer arrays of a 16-bit capacity: a fixed bank count or fixed
+// slot count above it marks a damaged header.
+constexpr int32_t kMaxFixedCount = 65535;
+// The slots that all banks of a file before version 1.3 may get together.
+constexpr int64_t kMaxOldFileSlots = 262144;
 }  // namespace PresetFileFormat
 
 // The header of a preset file as read, with the reader's verdict.

@@ -110,9 +110,13 @@ void CPresetList::AddParameter(CUnresolvedParameter* key) {
 }
 
 void CPresetList::ClearParameters() {
+  // Entries a module holds (resolved ones, and bare keys in a module's own
+  // parameter list, which have an owner) are only shared; the list deletes
+  // just the keys it made itself.
   for (int32_t i = 0; i < parameters_.GetCount(); ++i) {
     CUnresolvedParameter* parameter = ParameterAt(i);
-    if (parameter != nullptr && parameter->Resolved() != nullptr) parameters_.SetAt(i, nullptr);
+    if (parameter != nullptr && (parameter->Resolved() != nullptr || parameter->Owner != nullptr))
+      parameters_.SetAt(i, nullptr);
   }
   parameters_.SetSize(0, false, nullptr, &DeletePersistent);
 }
@@ -151,6 +155,9 @@ int CPresetList::Read(WordStream& stream) {
   FixedBankCount = ReadSignedWord(stream);
   FixedBankPresetCount = ReadSignedWord(stream);
   stream.ReadWord(&Flags);
+  // A bank holds at most 65535 slots and a file at most 65535 banks.
+  FixedBankCount = std::min(FixedBankCount, PresetFileFormat::kMaxFixedCount);
+  FixedBankPresetCount = std::min(FixedBankPresetCount, PresetFileFormat::kMaxFixedCount);
 
   uint32_t count = 0;
   stream.ReadWord(&count);
