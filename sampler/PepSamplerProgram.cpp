@@ -8,6 +8,7 @@ PepSamplerProgram::~PepSamplerProgram() {
     // Leave the editor list and let the program go before the editor's own parts.
     Retire();
     registeredModules.Clear();
+    sampleCache.DeleteAll();
 }
 
 

@@ -6,9 +6,12 @@
 #include "platform/base/PepDispatch.h"
 #include "plugin/core/ScriptClass.h"
 #include "sampler/RegisteredModuleList.h"
+#include "sampler/SampleObjectList.h"
 #include "sampler/SamplerEditor.h"
 
+class CSample;
 class RIOObject;
+class genericSample;
 
 // The script class of the sampler editor: one persistent script object per
 // editor, with the 295 methods of its table. The owner is the host object the
@@ -89,6 +92,19 @@ public:
     // and notifies when the full value differs; answers the value before.
     int32_t SetProgramParameter(ROCParam* number, ROCParam* value);
 
+    // The CSample objects this editor has handed out over its program's samples.
+    SampleObjectList sampleCache;
+    // The cached object over the sample of a zone of the loaded program (the
+    // caller has checked the program and the indexes), made on first use;
+    // none for an empty zone.
+    CSample* ZoneSampleObject(int32_t keyGroup, int32_t zone);
+    // The cached object over sample, made on first use.
+    CSample* SampleObjectFor(genericSample* sample);
+    // Releases object from the sample cache and clears the caller's pointer.
+    void ReleaseSample(CSample*& object);
+    // Deletes the cached objects over samples that nobody else holds.
+    void PurgeSamples() { sampleCache.Purge(); }
+
     // Program lifecycle.
     int Dirty(ROCParams* args, ROCParam** result);
     int Read(ROCParams* args, ROCParam** result);
@@ -128,7 +144,79 @@ public:
     template <size_t Row>
     int Unbuilt(ROCParams* args, ROCParam** result);
 
+    // Temporary samples and sample files.
+    int GetChannelCount(ROCParams* args, ROCParam** result);
+    int CreateTempSample(ROCParams* args, ROCParam** result);
+    int GetTempSample(ROCParams* args, ROCParam** result);
+    int ReadTempSample(ROCParams* args, ROCParam** result);
+    int DeleteTempSample(ROCParams* args, ROCParam** result);
+    int SampleCopyFile(ROCParams* args, ROCParam** result);
+    // Sample properties.
+    int Samplekey(ROCParams* args, ROCParam** result);
+    int SampleplaybackType(ROCParams* args, ROCParam** result);
+    int SampleholdLoopTuneOff(ROCParams* args, ROCParam** result);
+    int Sampletune(ROCParams* args, ROCParam** result);
+    int SampleRecalcTune(ROCParams* args, ROCParam** result);
+    int SampleSampleRate(ROCParams* args, ROCParam** result);
+    int SampleStart(ROCParams* args, ROCParam** result);
+    int SampleEnd(ROCParams* args, ROCParam** result);
+    int SampleSize(ROCParams* args, ROCParam** result);
+    int SampleGetRefCount(ROCParams* args, ROCParam** result);
+    int SampleChannelCount(ROCParams* args, ROCParam** result);
+    int SampleFileName(ROCParams* args, ROCParam** result);
+    int SampleFilePath(ROCParams* args, ROCParam** result);
+    int SampleBits(ROCParams* args, ROCParam** result);
+    // Sample lock, channel, dirty mark and creation.
+    int SampleLock(ROCParams* args, ROCParam** result);
+    int SampleChannel(ROCParams* args, ROCParam** result);
+    int SampleDirty(ROCParams* args, ROCParam** result);
+    int SampleCreate(ROCParams* args, ROCParam** result);
+    // Sample files.
+    int SampleWrite(ROCParams* args, ROCParam** result);
+    int SampleWriteMerged(ROCParams* args, ROCParam** result);
+    int SampleReload(ROCParams* args, ROCParam** result);
+    // Loops.
+    int SampleLoopCount(ROCParams* args, ROCParam** result);
+    int SampleLoopStart(ROCParams* args, ROCParam** result);
+    int SampleLoopEnd(ROCParams* args, ROCParam** result);
+    int SampleLoopFineLen(ROCParams* args, ROCParam** result);
+    int SampleLoopTimes(ROCParams* args, ROCParam** result);
+    int SampleLoopQual(ROCParams* args, ROCParam** result);
+    int SampleLoopFindStart(ROCParams* args, ROCParam** result);
+    int SampleLoopFindEnd(ROCParams* args, ROCParam** result);
+    // Sample access and editing.
+    int GetSFPresetArray(ROCParams* args, ROCParam** result);
+    int SampleGet(ROCParams* args, ROCParam** result);
+    int SampleGetByName(ROCParams* args, ROCParam** result);
+    int SampleGetSize(ROCParams* args, ROCParam** result);
+    int SampleGetBuffer(ROCParams* args, ROCParam** result);
+    int SampleDelete(ROCParams* args, ROCParam** result);
+    int SampleExtract(ROCParams* args, ROCParam** result);
+    int SampleCopyTo(ROCParams* args, ROCParam** result);
+    int SampleCopyFrom(ROCParams* args, ROCParam** result);
+    int SampleSetValues(ROCParams* args, ROCParam** result);
+    int SampleMultiplyValues(ROCParams* args, ROCParam** result);
+    int SampleOffsetValues(ROCParams* args, ROCParam** result);
+    int SampleReverseValues(ROCParams* args, ROCParam** result);
+    int SampleGetDCOffset(ROCParams* args, ROCParam** result);
+    int SampleValue(ROCParams* args, ROCParam** result);
+    int SampleName(ROCParams* args, ROCParam** result);
+    int SampleMemory(ROCParams* args, ROCParam** result);
+
 private:
+    enum SampleField { kKey, kPlaybackType, kHoldLoopTuneOff, kTune, kSampleRate, kStart, kEnd };
+    int SampleHeaderValue(const char* method, int field, ROCParams* args, ROCParam** result);
+    enum LoopField { kLoopStart, kLoopEnd, kLoopTimes };
+    int LoopValue(const char* method, int field, ROCParams* args, ROCParam** result);
+    int LoopSearch(const char* method, bool forStart, ROCParams* args, ROCParam** result);
+    // The change notice of a zone-sample parameter changed through a sample
+    // object: no keygroup and zone.
+    void NotifySampleParameter(int32_t number, ROCParam* value);
+    // The zone addressed by arguments from position first (keygroup, zone),
+    // after the program test; *sample is the zone's sample or none.
+    int ZoneArguments(const char* label, ROCParams* args, uint32_t first, uint32_t reported, int32_t* kg,
+                      int32_t* zone, genericSample** sample, ROCParam** result);
+    int TempSample(const char* method, bool readFile, ROCParams* args, ROCParam** result);
     int PlayFlag(const char* method, const char* argName, int which, ROCParams* args, ROCParam** result);
 };
 

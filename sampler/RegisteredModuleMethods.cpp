@@ -66,6 +66,6 @@ int PepSamplerProgram::PrepareDelete(ROCParams*, ROCParam** result) {
         KeepAlive hold(this);
         registeredModules.Notify("OnDeletingPrg", &args, false);
     }
-    // The editor's sample cache is emptied here once the editor keeps one.
+    sampleCache.DeleteAll();
     return AnswerNothing(result);
 }

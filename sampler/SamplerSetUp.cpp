@@ -6,6 +6,7 @@
 #include "sampler/EditorInstanceList.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerSettings.h"
+#include "sampler/TempSampleCache.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void SetUpSamplerPlugin() {
     TheEditorInstanceList().Clear();
     RegisterExitHandler(&ReleaseEditorList);
     ReadLockAllSetting();
+    SetUpTempSampleCache();
 }
 
 int CSampleTypeRegistration() { return g_cSampleRegistration; }

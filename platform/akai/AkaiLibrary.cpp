@@ -189,10 +189,14 @@ genericSample* findSampleFN(const char* path, int, int channel) {
     return nullptr;
 }
 
-genericSample* findSampleInPrgFN(akaiProgram* program, const char* path, int channel) {
-    if (!program) return nullptr;
-    for (genericSample* s : program->sampleTable)
-        if (s && s->channel == channel && SamePath(s->getFilePath(), path)) return s;
+genericSample* findSampleInPrgFN(akaiProgram* program, const char* name, int channel) {
+    if (!program || !name) return nullptr;
+    for (genericSample* s : program->sampleTable) {
+        if (!s || (channel != -1 && s->channel != channel)) continue;
+        const char* path = s->getFilePath();
+        const char* file = path ? std::strrchr(path, '/') : nullptr;
+        if (SamePath(s->getName(), name) || SamePath(path, name) || SamePath(file ? file + 1 : path, name)) return s;
+    }
     return nullptr;
 }
 

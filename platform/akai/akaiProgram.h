@@ -101,7 +101,9 @@ genericSample* newSample();
 // file). With share set the library finds it again by path and channel.
 genericSample* loadSample(const char* path, int share, int reserved, int channel);
 genericSample* findSampleFN(const char* path, int reserved, int channel);
-genericSample* findSampleInPrgFN(akaiProgram* program, const char* path, int channel);
+// The first zone sample of program whose name, path or file name is name
+// (ignoring case) and whose channel is channel (-1: any channel).
+genericSample* findSampleInPrgFN(akaiProgram* program, const char* name, int channel);
 int getTypeFromExtension(const char* extension);
 // Locks are counted: each lockSample adds one and answers the sample's lock
 // value (the count, 0 only on failure); each unlockSample takes one, never
