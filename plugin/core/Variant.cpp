@@ -344,6 +344,13 @@ int Variant::ReadAtDepth(WordStream& stream, int depth, uint32_t reserve) {
   header_ = header;
 
   if (n > 0) {
+    // A stream's values announce no more payload than its budget, so that a
+    // small damaged file never holds memory out of proportion to its size.
+    if (!stream.TakePayloadWords(n)) {
+      Clear();
+      ReportOutOfMemory();
+      return 0;
+    }
     if (!hadPayload) {
       value_.payload = AllocWords(n);
       if (!value_.payload) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/core/HeapFigures.h"
 #include "plugin/core/MemoryWordStream.h"
 #include "plugin/core/VariantArray.h"
 #include "plugin/core/VariantTestValues.h"
@@ -210,3 +211,36 @@ TEST(VariantStreamForm, RandomValuesRoundTripAndCountTheirWords) {
 }
 
 }  // namespace
+
+// All the values of one stream announce at most 256 payload words per stream
+// word, and at least 4 Mi words: an 8 KB array of packed values that each
+// announce 0xFFFFF bytes (it held 1 MiB per element) ends as for no memory,
+// while values up to the floor still read.
+TEST(VariantStreamForm, AStreamsValuesShareOneBudgetOfAnnouncedWords) {
+  std::vector<uint32_t> words{0x02000000, 680};
+  for (int i = 0; i < 680; ++i) words.insert(words.end(), {0x101FFFFF, 1, 7});
+  ASSERT_LE(words.size() * 4, 8192u);
+  const size_t before = HeapInUse();
+  {
+    WordsStream s(words);
+    Variant v;
+    EXPECT_EQ(v.Read(s), 0);
+    EXPECT_TRUE(v.IsEmpty());
+    if (kHeapFiguresAreReal) EXPECT_LT(HeapInUse(), before + 64 * kMiB);
+  }
+  // Sixteen such values are the floor's 4 Mi words; a seventeenth passes it,
+  // unless the stream is long enough to raise the budget.
+  struct Case {
+    int values;
+    size_t padding;  // words after the array
+    int result;
+  } cases[] = {{16, 0, 1}, {17, 0, 0}, {17, 20000, 1}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> stream{0x02000000, static_cast<uint32_t>(c.values)};
+    for (int i = 0; i < c.values; ++i) stream.insert(stream.end(), {0x101FFFFF, 1, 7});
+    stream.resize(stream.size() + c.padding, 0);
+    WordsStream s(stream);
+    Variant v;
+    EXPECT_EQ(v.Read(s), c.result) << c.values << " " << c.padding;
+  }
+}

@@ -128,6 +128,14 @@ int32_t WordStream::GetWordsLeft() const {
   return at < 0 || length <= at ? 0 : length - at;
 }
 
+bool WordStream::TakePayloadWords(uint32_t n) {
+  const uint64_t length = static_cast<uint64_t>(std::max(GetLength(), 0));
+  const uint64_t budget = std::max(kPayloadWordsPerWord * length, kMinPayloadBudget);
+  if (payloadWordsTaken_ + n > budget) return false;
+  payloadWordsTaken_ += n;
+  return true;
+}
+
 int WordStream::Close() {
   RunCloseHook();
   DropReadAhead();

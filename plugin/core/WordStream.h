@@ -53,6 +53,14 @@ class WordStream {
   // bound every count they read by it.
   int32_t GetWordsLeft() const;
 
+  // The payload words that the values read from this stream may announce,
+  // across all its reads: 256 for each word of the stream, and at least
+  // kMinPayloadBudget. Takes n more and answers true, or takes nothing and
+  // answers false when n more would pass it.
+  static constexpr uint64_t kPayloadWordsPerWord = 256;
+  static constexpr uint64_t kMinPayloadBudget = 4u << 20;
+  bool TakePayloadWords(uint32_t n);
+
   void Flush() { FlushRaw(); }
   int Close();
   bool Reopen() { return ReopenRaw(); }
@@ -93,4 +101,5 @@ class WordStream {
   std::string name_;
   CloseHook closeHook_ = nullptr;
   uint32_t version_ = kNoVersion;
+  uint64_t payloadWordsTaken_ = 0;
 };
