@@ -40,7 +40,13 @@ TEST_F(PepKivoPlugin, ExportsOnlyRegisterAllClasses) {
 TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
-  EXPECT_EQ(PepRegistrationLog(), (std::vector<std::string>{"PepKivoSettings", "PepKivoInterface", "PepKivo"}));
+  EXPECT_EQ(PepRegistrationLog(),
+            (std::vector<std::string>{"PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
+                                      "PepKivoDisplayString", "PepKivoDisplayValue", "PepKivoDisplayBase",
+                                      "PepParameterInsertSelect", "PepKivoParameterFreeze", "PepKivoParameterDevice",
+                                      "PepKivoParameter", "PepUnresolvedKivoParameter", "PepKivoPerformance",
+                                      "PepKivoModuleInfo", "PepKivoDevice", "PepKivoModule", "PepKivoBase",
+                                      "PepKivoSettings", "PepKivoInterface", "PepKivo"}));
 
   struct Row {
     const char* name;
@@ -51,6 +57,21 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivo", "PepKBasic", false, false},
       {"PepKivoInterface", "PepDisplayObject", false, false},
       {"PepKivoSettings", "PepKBasic", true, true},
+      {"PepKivoBase", "PepKBasic", true, false},
+      {"PepKivoModule", "PepKivoBase", true, false},
+      {"PepKivoDevice", "PepKivoModule", true, false},
+      {"PepKivoModuleInfo", "PepKivoBase", true, false},
+      {"PepKivoPerformance", "PepKivoModule", true, false},
+      {"PepUnresolvedKivoParameter", "PepKivoBase", false, false},
+      {"PepKivoParameter", "PepUnresolvedKivoParameter", true, false},
+      {"PepKivoParameterDevice", "PepKivoParameter", true, false},
+      {"PepKivoParameterFreeze", "PepKivoParameter", true, false},
+      {"PepParameterInsertSelect", "PepKivoParameter", true, false},
+      {"PepKivoDisplayBase", "PepKivoBase", true, false},
+      {"PepKivoDisplayValue", "PepKivoDisplayBase", true, false},
+      {"PepKivoDisplayString", "PepKivoDisplayValue", true, false},
+      {"PepKivoDisplayDirMapping", "PepKivoDisplayValue", true, false},
+      {"PepKivoDisplayPresetListMapping", "PepKivoDisplayValue", true, false},
   };
   for (const Row& row : rows) {
     const PepDllRegisterClass* record = PepFindClass(row.name);

@@ -7,6 +7,7 @@
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoInterface.h"
 #include "plugin/core/PepKivoSettings.h"
+#include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/ModelObjectTypes.h"
 #include "plugin/model/ParameterChangeQueue.h"
@@ -20,6 +21,8 @@ void SetUpPepKivo() {
   PepKivo::SetUp();
   PepKivoInterface::SetUp();
   PepKivoSettings::SetUp();
+  // The data model's classes: modules, performances, parameters, displays.
+  SetUpModelScriptClasses();
 
   // Core globals follow, in their order, each registering its release.
 

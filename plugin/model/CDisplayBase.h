@@ -55,6 +55,8 @@ class CDisplayBase : public CPersistent {
   // The display's curve and mirrors with the given intensity.
   TaperShape Taper(float intensity) const;
   CParameter* Parameter() const { return parameter_; }
+  // Points the display at a parameter without computing its position.
+  void BindParameter(CParameter* parameter) { parameter_ = parameter; }
 
   uint32_t Format = 0;
   int32_t RangedValue = 0;
