@@ -103,7 +103,8 @@ void AsioKivo::getDriverName(char* name) { std::strcpy(name, "Halvard Kivo"); }
 
 long AsioKivo::getDriverVersion() { return 1; }
 
-void AsioKivo::getErrorMessage(char* text) { std::memcpy(text, errorText_, sizeof errorText_); }
+// Copied to its end only: hosts give room for the text, not for the whole field.
+void AsioKivo::getErrorMessage(char* text) { std::strcpy(text, errorText_); }
 
 void AsioKivo::ReadSampleRate() {
   if (!theDevice) return;

@@ -66,6 +66,7 @@ class UsbAsioDevice {
   bool HasBuffers() const { return buffersCreated_; }
   LONG LastError() const { return lastError_; }
   ULONG Token() const { return token_; }
+  HANDLE Handle() const { return handle_; }
 
  private:
   ~UsbAsioDevice() = default;

@@ -1,6 +1,7 @@
 #include "asio/UsbAsioDevice.h"
 
 #include "asio/AsioTestFixture.h"
+#include "platform/win32/DeviceIo.h"
 
 namespace asio_test {
 namespace {
@@ -115,6 +116,7 @@ TEST_F(UsbAsioDeviceTest, EveryOperationInactiveAndActive) {
 
   UsbAsioDevice* device = new UsbAsioDevice;
   ASSERT_TRUE(device->IsOpen());
+  EXPECT_EQ(win32::OpenFlagsOf(device->Handle()) & FILE_FLAG_OVERLAPPED, 0u) << "every request is synchronous";
   bus_->ClearLog();
   EXPECT_EQ(device->AcquireAsio(), kDeviceOk);
   EXPECT_EQ(device->Token(), kToken);

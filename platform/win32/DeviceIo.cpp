@@ -14,6 +14,7 @@ thread_local NTSTATUS lastStatus = STATUS_SUCCESS;
 struct DeviceHandle {
   DEVICE_OBJECT* device;  // the device opened by name
   FILE_OBJECT* file;
+  DWORD flags;            // as given to CreateFileA
 };
 
 DeviceHandle* FromHandle(HANDLE handle) {
@@ -66,7 +67,12 @@ void* win32::FileObjectOf(HANDLE handle) {
   return open ? open->file : nullptr;
 }
 
-HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD, HANDLE) {
+DWORD win32::OpenFlagsOf(HANDLE handle) {
+  DeviceHandle* open = FromHandle(handle);
+  return open ? open->flags : 0;
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD flags, HANDLE) {
   std::string text = name ? name : "";
   const std::string prefix = "\\\\.\\";
   if (text.compare(0, prefix.size(), prefix) != 0) {
@@ -87,7 +93,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD
     Fail(status);
     return INVALID_HANDLE_VALUE;
   }
-  auto* open = new DeviceHandle{device, file};
+  auto* open = new DeviceHandle{device, file, flags};
   wdm::detail::TrackObject(open, "device handle " + text);
   lastError = ERROR_SUCCESS;
   return open;

@@ -11,6 +11,7 @@ constexpr DWORD FILE_SHARE_READ = 1;
 constexpr DWORD FILE_SHARE_WRITE = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
@@ -24,6 +25,8 @@ namespace win32 {
 // The NT status behind the calling thread's last failed device call.
 NTSTATUS LastStatus();
 DWORD ErrorFromStatus(NTSTATUS status);
+// The flags an open device handle was opened with (0 for no such handle).
+DWORD OpenFlagsOf(HANDLE handle);
 // The kernel file object of an open device handle (its identity to a driver).
 void* FileObjectOf(HANDLE handle);
 }  // namespace win32
