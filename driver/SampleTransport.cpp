@@ -9,6 +9,10 @@
 
 namespace {
 
+// A ring position the other side wrote, brought inside the ring; the
+// division is left for a position that is out of place.
+ULONG InRing(ULONG position, ULONG size) { return position < size ? position : position % size; }
+
 constexpr LONG kWaveOutputOpen = 0x1;
 constexpr LONG kAsioOwned = 0x2;
 constexpr LONG kOutputRunning = 0x4;
@@ -58,15 +62,69 @@ ULONG InterleaveAsioOutput(const ChannelSlot* left, const ChannelSlot* right, UL
     // One run up to the end of the area, then on from its start.
     ULONG run = (left->Size - p) / 2;
     if (run > frames) run = frames;
-    const auto* ls = reinterpret_cast<const USHORT*>(l + p);
-    const auto* rs = reinterpret_cast<const USHORT*>(r + p);
-    for (ULONG k = 0; k < run; ++k) frames32[k] = ls[k] | (static_cast<ULONG>(rs[k]) << 16);
+    const UCHAR* ls = l + p;
+    const UCHAR* rs = r + p;
+    ULONG k = 0;
+    // Two frames from one 32-bit word of each channel.
+    for (; k + 2 <= run; k += 2) {
+      ULONG lw, rw;
+      std::memcpy(&lw, ls + 2 * k, 4);
+      std::memcpy(&rw, rs + 2 * k, 4);
+      frames32[k] = (lw & 0xFFFF) | (rw << 16);
+      frames32[k + 1] = (lw >> 16) | (rw & 0xFFFF0000u);
+    }
+    for (; k < run; ++k) {
+      USHORT a, b;
+      std::memcpy(&a, ls + 2 * k, 2);
+      std::memcpy(&b, rs + 2 * k, 2);
+      frames32[k] = a | (static_cast<ULONG>(b) << 16);
+    }
     frames32 += run;
     frames -= run;
     p = (p + 2 * run) & mask;
   }
   return p;
 }
+
+namespace {
+
+// One run of frames into the channels at byte offset p of their areas.
+void DeinterleaveRun(ChannelSlot* channels, ULONG channelCount, ULONG size, ULONG p, const UCHAR* from, ULONG run) {
+  ULONG frameBytes = channelCount * 2;
+  ULONG pairs = channelCount / 2;
+  ULONG k = 0;
+  if (p & 2) {
+    // To a 32-bit boundary of the areas first.
+    for (ULONG c = 0; c < channelCount; ++c)
+      if (channels[c].Area && channels[c].Size == size) std::memcpy(channels[c].Area + p, from + 2 * c, 2);
+    k = 1;
+  }
+  // Two frames at a time: each 32-bit word of a frame holds a channel pair,
+  // and each channel takes one 32-bit word of two samples.
+  for (ULONG m = 0; m < pairs; ++m) {
+    UCHAR* even = channels[2 * m].Area && channels[2 * m].Size == size ? channels[2 * m].Area + p : nullptr;
+    UCHAR* odd = channels[2 * m + 1].Area && channels[2 * m + 1].Size == size ? channels[2 * m + 1].Area + p : nullptr;
+    const UCHAR* src = from + 4 * m;
+    for (ULONG f = k; f + 2 <= run; f += 2) {
+      ULONG a, b;
+      std::memcpy(&a, src + f * frameBytes, 4);
+      std::memcpy(&b, src + (f + 1) * frameBytes, 4);
+      ULONG e = (a & 0xFFFF) | (b << 16), o = (a >> 16) | (b & 0xFFFF0000u);
+      if (even) std::memcpy(even + 2 * f, &e, 4);
+      if (odd) std::memcpy(odd + 2 * f, &o, 4);
+    }
+  }
+  ULONG tail = k + ((run - k) & ~1u);
+  for (ULONG c = 0; c < channelCount; ++c) {
+    if (!channels[c].Area || channels[c].Size != size) continue;
+    UCHAR* to = channels[c].Area + p;
+    // An odd channel count leaves the last channel to copy alone.
+    ULONG first = (channelCount & 1) && c == channelCount - 1 ? k : tail;
+    for (ULONG f = first; f < run; ++f) std::memcpy(to + 2 * f, from + f * frameBytes + 2 * c, 2);
+  }
+}
+
+}  // namespace
 
 ULONG DeinterleaveAsioInput(ChannelSlot* channels, ULONG channelCount, ULONG position, const UCHAR* packet,
                             ULONG length) {
@@ -79,17 +137,7 @@ ULONG DeinterleaveAsioInput(ChannelSlot* channels, ULONG channelCount, ULONG pos
   while (done < samples) {
     ULONG run = (size - p) / 2;
     if (run > samples - done) run = samples - done;
-    const UCHAR* from = packet + done * frameBytes;
-    for (ULONG c = 0; c < channelCount; ++c) {
-      if (!channels[c].Area || channels[c].Size != size) continue;
-      auto* to = reinterpret_cast<USHORT*>(channels[c].Area + p);
-      const UCHAR* src = from + 2 * c;
-      for (ULONG k = 0; k < run; ++k) {
-        USHORT v;
-        std::memcpy(&v, src + k * frameBytes, 2);
-        to[k] = v;
-      }
-    }
+    DeinterleaveRun(channels, channelCount, size, p, packet + done * frameBytes, run);
     done += run;
     p = (p + 2 * run) & mask;
   }
@@ -100,15 +148,15 @@ void CopyFromRing(RingBufferRecord* ring, UCHAR* target, ULONG bytes) {
   ULONG size = ring->Size;
   ULONG copied = 0;
   if (ring->Buffer && size) {
-    ULONG read = ring->ReadPosition % size;
-    ULONG write = ring->WritePosition % size;
+    ULONG read = InRing(ring->ReadPosition, size);
+    ULONG write = InRing(ring->WritePosition, size);
     ULONG available = write >= read ? write - read : 0;
     if (ring->Wraps != 0) available = write + size - read;
     if (available > size) available = size;
     copied = available < bytes ? available : bytes;
     ULONG first = size - read < copied ? size - read : copied;
     std::memcpy(target, ring->Buffer + read, first);
-    std::memcpy(target + first, ring->Buffer, copied - first);
+    if (copied > first) std::memcpy(target + first, ring->Buffer, copied - first);
     read += copied;
     if (read >= size) {
       read -= size;
@@ -116,7 +164,7 @@ void CopyFromRing(RingBufferRecord* ring, UCHAR* target, ULONG bytes) {
     }
     ring->ReadPosition = read;
   }
-  std::memset(target + copied, 0, bytes - copied);
+  if (bytes > copied) std::memset(target + copied, 0, bytes - copied);
 }
 
 void AppendToRing(RingBufferRecord* ring, const UCHAR* source, ULONG bytes) {
@@ -124,10 +172,10 @@ void AppendToRing(RingBufferRecord* ring, const UCHAR* source, ULONG bytes) {
   if (!ring->Buffer || !size) return;
   // At most one ring's worth per packet; a full ring is still overwritten.
   if (bytes > size) bytes = size;
-  ULONG write = ring->WritePosition % size;
+  ULONG write = InRing(ring->WritePosition, size);
   ULONG first = size - write < bytes ? size - write : bytes;
   std::memcpy(ring->Buffer + write, source, first);
-  std::memcpy(ring->Buffer, source + first, bytes - first);
+  if (bytes > first) std::memcpy(ring->Buffer, source + first, bytes - first);
   write += bytes;
   if (write >= size) {
     write -= size;
