@@ -8,6 +8,7 @@
 #include "plugin/core/WordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/ObjectTypeTable.h"
+#include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/CPerformance.h"
 #include "plugin/model/ModulePages.h"
@@ -39,6 +40,9 @@ bool IsVersionAccepted(uint32_t fileVersion, uint32_t readerVersion) {
 CModule::CModule() = default;
 
 CModule::~CModule() {
+  // A module deleted without a detach (a script's doing) leaves the engine
+  // no reference to it.
+  if (CMidiEngine* engine = CMidiEngine::Global()) engine->ForgetModule(this);
   Clear();
   PresetLists.RemoveAll();
   Parameters.RemoveAll();

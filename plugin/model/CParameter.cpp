@@ -48,6 +48,8 @@ CParameter::CParameter() = default;
 
 CParameter::~CParameter() {
   ParameterChangeQueue::Purge(this);
+  // Also when deleted without its module's detach (a script's DeleteParameter).
+  if (CMidiEngine* engine = CMidiEngine::Global()) engine->ForgetParameter(this);
   if (DisplayObject != nullptr) {
     DisplayObject->Delete();
     DisplayObject = nullptr;
