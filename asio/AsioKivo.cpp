@@ -121,7 +121,7 @@ ASIOError AsioKivo::start() {
   if (sampleRate_ == 0) return ASE_NoClock;
   // Pre-roll: half 0 goes out silent, half 1 carries the host's first output.
   processingMode_ = kProcessSilenceNext;
-  if (callbacks_) {
+  if (callbacks_.load()) {
     for (long half = 0; half < 2; ++half) {
       ProcessHalf(half);
       samplePosition_ += static_cast<ULONG>(bufferFrames_);
@@ -179,10 +179,11 @@ ASIOError AsioKivo::setSampleRate(ASIOSampleRate rate) {
   ReadSampleRate();
   if (rate == static_cast<double>(sampleRate_) && sampleRate_ != 0) {
     asioTime_.timeInfo.sampleRate = rate;
-    asioTime_.timeInfo.flags |= kSampleRateChanged;
+    __atomic_fetch_or(&asioTime_.timeInfo.flags, kSampleRateChanged, __ATOMIC_SEQ_CST);
     return ASE_OK;
   }
-  if (callbacks_ && callbacks_->sampleRateDidChange) callbacks_->sampleRateDidChange(static_cast<double>(sampleRate_));
+  ASIOCallbacks* callbacks = callbacks_;
+  if (callbacks && callbacks->sampleRateDidChange) callbacks->sampleRateDidChange(static_cast<double>(sampleRate_));
   return ASE_NoClock;
 }
 
@@ -233,13 +234,23 @@ ASIOError AsioKivo::createBuffers(ASIOBufferInfo* infos, long channels, long buf
     if (channel > highest) highest = channel;
   }
   if (highestInput >= numInputs_ || highestOutput >= numOutputs_) return ASE_InvalidParameter;
+  void* inputSlots[kMaxChannels];
+  void* outputSlots[kMaxChannels];
+  for (int i = 0; i < kMaxChannels; ++i) {
+    inputSlots[i] = inputBuffers_[i];
+    outputSlots[i] = outputBuffers_[i];
+  }
   if (theDevice->CreateBuffers(static_cast<ULONG>(numInputs_), static_cast<ULONG>(numOutputs_),
-                               static_cast<ULONG>(bufferFrames_), inputBuffers_, outputBuffers_) != kDeviceOk)
+                               static_cast<ULONG>(bufferFrames_), inputSlots, outputSlots) != kDeviceOk)
     return ASE_HWMalfunction;
+  for (int i = 0; i < kMaxChannels; ++i) {
+    inputBuffers_[i] = inputSlots[i];
+    outputBuffers_[i] = outputSlots[i];
+  }
   size_t halfBytes = static_cast<size_t>(bufferFrames_) * 2;
   for (long i = 0; i < channels; ++i) {
     ASIOBufferInfo& info = infos[i];
-    void* buffer = (info.isInput ? inputBuffers_ : outputBuffers_)[info.channelNum];
+    void* buffer = (info.isInput ? inputBuffers_ : outputBuffers_)[info.channelNum].load();
     info.buffers[0] = buffer;
     info.buffers[1] = nullptr;
     if (buffer) {
@@ -249,9 +260,7 @@ ASIOError AsioKivo::createBuffers(ASIOBufferInfo* infos, long channels, long buf
   }
   callbacks_ = callbacks;
   useTimeInfo_ = false;
-  if (callbacks_ && callbacks_->asioMessage &&
-      callbacks_->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0) {
-    useTimeInfo_ = true;
+  if (callbacks && callbacks->asioMessage && callbacks->asioMessage(kAsioSupportsTimeInfo, 0, nullptr, nullptr) != 0) {
     bool hasTimeCode = false;
     theDevice->HasTimeCode(&hasTimeCode);
     AsioTimeInfo& time = asioTime_.timeInfo;
@@ -259,11 +268,12 @@ ASIOError AsioKivo::createBuffers(ASIOBufferInfo* infos, long channels, long buf
     time.systemTime = {0, 0};
     time.samplePosition = {0, 0};
     time.sampleRate = static_cast<double>(sampleRate_);
-    time.flags = kSystemTimeValid | kSamplePositionValid | kSampleRateValid;
+    __atomic_store_n(&time.flags, kSystemTimeValid | kSamplePositionValid | kSampleRateValid, __ATOMIC_SEQ_CST);
     asioTime_.timeCode.speed = 1.0;
     asioTime_.timeCode.timeCodeSamples = {0, 0};
     asioTime_.timeCode.flags = hasTimeCode ? (kTcValid | kTcRunning) : 0;
-    if (hasTimeCode) timeCodeSupported_ = callbacks_->asioMessage(kAsioSupportsTimeCode, 0, nullptr, nullptr) == 1;
+    if (hasTimeCode) timeCodeSupported_ = callbacks->asioMessage(kAsioSupportsTimeCode, 0, nullptr, nullptr) == 1;
+    useTimeInfo_ = true;
   }
   bool monitor = false;
   theDevice->HasInputMonitor(&monitor);
@@ -285,8 +295,8 @@ ASIOError AsioKivo::controlPanel() {
   if (!active_) return ASE_NotPresent;
   INT_PTR changed =
       DialogBoxParamA(module_, MAKEINTRESOURCEA(kSetupDialogResource), hostWindow_, AsioSetupDialog, 0);
-  if (changed == 1 && callbacks_ && callbacks_->asioMessage)
-    callbacks_->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+  ASIOCallbacks* callbacks = callbacks_;
+  if (changed == 1 && callbacks && callbacks->asioMessage) callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
   return ASE_OK;
 }
 

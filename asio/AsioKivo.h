@@ -63,7 +63,7 @@ class AsioKivo : public DelegatingAsio, public ComUnknownBase {
   // The buffer-switch path (run on the buffer-switch thread).
   void ProcessBufferSwitch(ULONG word);
   void ProcessHalf(long half);
-  void SwitchWithTimeInfo(long half);
+  void SwitchWithTimeInfo(ASIOCallbacks* callbacks, long half);
 
   bool IsActive() const { return active_; }
   long BufferFrames() const { return bufferFrames_; }
@@ -78,16 +78,19 @@ class AsioKivo : public DelegatingAsio, public ComUnknownBase {
 
  private:
   void ReadSampleRate();
-  void SilenceAll(void* const* buffers);
+  void SilenceAll(const std::atomic<void*>* buffers);
   void EndSwitchThread();
 
+  // Shared with the buffer-switch thread without a lock: the position, the
+  // tick, the mode, the callbacks, the buffer slots, the two time flags and
+  // the time information's flag word are atomics.
   std::atomic<ULONG> samplePosition_{0};
   std::atomic<ULONG> switchTime_{0};
   HWND hostWindow_ = nullptr;
   std::atomic<LONG> processingMode_{kProcessNormal};
-  ASIOCallbacks* callbacks_ = nullptr;
-  void* outputBuffers_[kMaxChannels] = {};
-  void* inputBuffers_[kMaxChannels] = {};
+  std::atomic<ASIOCallbacks*> callbacks_{nullptr};
+  std::atomic<void*> outputBuffers_[kMaxChannels] = {};
+  std::atomic<void*> inputBuffers_[kMaxChannels] = {};
   bool active_ = false;
   long bufferFrames_ = 512;
   HANDLE thread_ = nullptr;
@@ -95,10 +98,10 @@ class AsioKivo : public DelegatingAsio, public ComUnknownBase {
   bool started_ = false;
   ULONG sampleRate_ = 0;
   long clockSource_ = 0;
-  bool useTimeInfo_ = false;
+  std::atomic<bool> useTimeInfo_{false};
   bool timeCodeSupported_ = false;
   bool inputMonitor_ = false;
-  bool timeCodeRead_ = false;
+  std::atomic<bool> timeCodeRead_{false};
   ASIOTime asioTime_{};
   long numInputs_ = 2;
   long numOutputs_ = 2;

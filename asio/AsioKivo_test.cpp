@@ -151,6 +151,29 @@ TEST_F(AsioKivoTest, AnActiveDriverAnswersItsConfiguration) {
   for (const Future& f : selectors) EXPECT_EQ(d->future(f.selector, nullptr), f.answer) << f.selector;
 }
 
+// A host calls through the table by slot, IUnknown's three first.
+TEST_F(AsioKivoTest, HostsFindTheOperationsInTheirSlots) {
+  IASIO* d = Create();
+  void** table = *reinterpret_cast<void***>(d);
+  using Count = ULONG(WINAPI*)(IASIO*);
+  using Plain = long (*)(IASIO*);
+  using Pair = long (*)(IASIO*, long*, long*);
+  using Rate = long (*)(IASIO*, double);
+  using Future = long (*)(IASIO*, long, void*);
+  EXPECT_EQ(reinterpret_cast<Count>(table[1])(d), 2u);
+  EXPECT_EQ(reinterpret_cast<Count>(table[2])(d), 1u);
+  EXPECT_EQ(reinterpret_cast<Plain>(table[5])(d), 1) << "getDriverVersion";
+  long a = 0, b = 0;
+  EXPECT_EQ(reinterpret_cast<Pair>(table[9])(d, &a, &b), ASE_OK) << "getChannels";
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(reinterpret_cast<Pair>(table[10])(d, &a, &b), ASE_OK) << "getLatencies";
+  EXPECT_EQ(a, 733);
+  EXPECT_EQ(reinterpret_cast<Rate>(table[12])(d, 48000.0), ASE_NoClock) << "canSampleRate";
+  EXPECT_EQ(reinterpret_cast<Plain>(table[8])(d), ASE_InvalidMode) << "stop";
+  EXPECT_EQ(reinterpret_cast<Future>(table[22])(d, kAsioCanTimeInfo, nullptr), ASE_SUCCESS) << "future";
+  EXPECT_EQ(reinterpret_cast<Plain>(table[23])(d), ASE_NotPresent) << "outputReady";
+}
+
 TEST_F(AsioKivoTest, SettingsGiveTheBufferAndInputCountsWithinWhatTheBuffersHold) {
   struct Case {
     std::vector<UCHAR> bufferSize, channels;

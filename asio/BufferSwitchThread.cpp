@@ -37,31 +37,32 @@ void AsioKivo::ProcessBufferSwitch(ULONG word) {
   samplePosition_ += static_cast<ULONG>(bufferFrames_);
   switchTime_ = timeGetTime();
   if (word & kSwitchErrorBits) {
-    if (callbacks_ && processingMode_ == kProcessNormal) {
+    ASIOCallbacks* callbacks = callbacks_;
+    if (callbacks && processingMode_ == kProcessNormal) {
       // The first error since the start: one reset request to the host.
       processingMode_ = kProcessSilenceNext;
       if (word & kSwitchFrameUnreadable)
         MessageBoxA(hostWindow_ ? hostWindow_ : GetDesktopWindow(),
                     "The Hardware has been disconnected\nPlease restart your Application using Kivo-Asio",
                     "Kivo Asio", MB_OK | MB_ICONERROR);
-      if (callbacks_->asioMessage) callbacks_->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+      if (callbacks->asioMessage) callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
     }
     processingMode_ = kProcessSilenceNext;
   }
   ProcessHalf(static_cast<long>(word & 1));
 }
 
-void AsioKivo::SilenceAll(void* const* buffers) {
+void AsioKivo::SilenceAll(const std::atomic<void*>* buffers) {
   size_t bytes = static_cast<size_t>(bufferFrames_) * 4;
   for (int i = 0; i < kMaxChannels; ++i)
-    if (buffers[i]) std::memset(buffers[i], 0, bytes);
+    if (void* buffer = buffers[i].load()) std::memset(buffer, 0, bytes);
 }
 
 void AsioKivo::ProcessHalf(long half) {
   if (processingMode_ == kProcessSilenceNext) SilenceAll(inputBuffers_);
-  if (callbacks_) {
-    if (useTimeInfo_) SwitchWithTimeInfo(half);
-    else if (callbacks_->bufferSwitch) callbacks_->bufferSwitch(half, ASIOTrue);
+  if (ASIOCallbacks* callbacks = callbacks_.load()) {
+    if (useTimeInfo_) SwitchWithTimeInfo(callbacks, half);
+    else if (callbacks->bufferSwitch) callbacks->bufferSwitch(half, ASIOTrue);
   }
   if (processingMode_ == kProcessSilenceNext) {
     SilenceAll(outputBuffers_);
@@ -69,13 +70,13 @@ void AsioKivo::ProcessHalf(long half) {
   }
 }
 
-void AsioKivo::SwitchWithTimeInfo(long half) {
+void AsioKivo::SwitchWithTimeInfo(ASIOCallbacks* callbacks, long half) {
   AsioTimeInfo& time = asioTime_.timeInfo;
   getSamplePosition(&time.samplePosition, &time.systemTime);
   if (timeCodeRead_) {
     asioTime_.timeCode.flags |= kTcValid | kTcRunning;
     asioTime_.timeCode.timeCodeSamples.lo = 0;
   }
-  if (callbacks_->bufferSwitchTimeInfo) callbacks_->bufferSwitchTimeInfo(&asioTime_, half, ASIOTrue);
-  time.flags &= ~(kSampleRateChanged | kClockSourceChanged);
+  if (callbacks->bufferSwitchTimeInfo) callbacks->bufferSwitchTimeInfo(&asioTime_, half, ASIOTrue);
+  __atomic_fetch_and(&time.flags, ~(kSampleRateChanged | kClockSourceChanged), __ATOMIC_SEQ_CST);
 }
