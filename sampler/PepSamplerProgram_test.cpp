@@ -9,45 +9,11 @@
 #include "platform/base/RIOObject.h"
 #include "platform/riff/OutsideTool.h"
 #include "plugin/core/ExitHandlers.h"
+#include "sampler/SamplerTestCalls.h"
 
 namespace {
 
-// An argument list built from C++ values.
-struct Arg {
-    enum Kind { kNone, kInt, kBool, kText, kObject } kind;
-    int32_t i = 0;
-    std::string text;
-    RIOObject* object = nullptr;
-    Arg(int32_t v) : kind(kInt), i(v) {}
-    Arg(const char* t) : kind(kText), text(t) {}
-    static Arg Bool(bool b) { Arg a(0); a.kind = kBool; a.i = b; return a; }
-    static Arg Object(RIOObject* o) { Arg a(0); a.kind = kObject; a.object = o; return a; }
-    static Arg None() { Arg a(0); a.kind = kNone; return a; }
-};
-
-struct Reply {
-    int code = 0;
-    ROCParam* value = nullptr;
-    ~Reply() { deleteROCParam(value); }
-    std::string Kind() const { return value && value->ExceptionKind() ? value->ExceptionKind() : ""; }
-    std::vector<std::string> Details() const { return value ? value->ExceptionArgs() : std::vector<std::string>{}; }
-};
-
-void Call(PepDispatch* d, const char* method, std::initializer_list<Arg> list, Reply& reply) {
-    ROCParams args;
-    for (const Arg& a : list) {
-        ROCParam* p = new ROCParam();
-        switch (a.kind) {
-            case Arg::kInt: p->SetInt(a.i); break;
-            case Arg::kBool: p->SetBool(a.i != 0); break;
-            case Arg::kText: p->SetStr(a.text.c_str()); break;
-            case Arg::kObject: p->SetRIOPtr(a.object, a.object ? a.object->GetDispatch(true) : nullptr); break;
-            case Arg::kNone: break;
-        }
-        args.AddTail(p);
-    }
-    reply.code = d->CallFunctionIndirect(method, &args, &reply.value);
-}
+using namespace sampler_test;
 
 // The class set-up, once for this program; its exit handlers run at the end.
 class Tables : public ::testing::Environment {
@@ -55,40 +21,6 @@ class Tables : public ::testing::Environment {
     void TearDown() override { PluginExitHandlers().RunAll(); }
 };
 ::testing::Environment* const kTables = ::testing::AddGlobalTestEnvironment(new Tables);
-
-// One editor with its owner host module; the fixture holds the host's reference.
-struct EditorFixture {
-    ROCAlgo* owner = new ROCAlgo;
-    PepSamplerProgram* editor = Make(owner);
-    static PepSamplerProgram* Make(RIOObject* owner) {
-        auto* e = static_cast<PepSamplerProgram*>(PepSamplerProgram::Factory(owner));
-        EXPECT_NE(e, nullptr);
-        e->AddHostRef();
-        return e;
-    }
-    ~EditorFixture() {
-        editor->DropHostRef();
-        delete owner;
-    }
-    bool BoolCall(const char* method, std::initializer_list<Arg> list) {
-        Reply r;
-        Call(editor, method, list, r);
-        EXPECT_EQ(r.code, 0) << method << " " << r.Kind();
-        return r.value && r.value->Bool();
-    }
-    int IntCall(const char* method, std::initializer_list<Arg> list) {
-        Reply r;
-        Call(editor, method, list, r);
-        EXPECT_EQ(r.code, 0) << method << " " << r.Kind();
-        return r.value ? r.value->Int() : -999;
-    }
-    std::string TextCall(const char* method, std::initializer_list<Arg> list) {
-        Reply r;
-        Call(editor, method, list, r);
-        EXPECT_EQ(r.code, 0) << method << " " << r.Kind();
-        return r.value ? r.value->String() : "";
-    }
-};
 
 TEST(SamplerMethodTable, RowsStandInTheirPlaces) {
     EditorFixture f;
