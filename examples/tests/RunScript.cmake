@@ -1,10 +1,16 @@
 # Runs one nimbo script and compares what it prints with the files beside it:
 # NAME.expected (standard output) and, for a script that must fail,
-# NAME.stderr (standard error; nimbo then exits 2).
+# NAME.stderr (standard error; nimbo then exits 2); NAME.ini, when present, is
+# the profile the host reads.
 # cmake -DNIMBO=... -DPLUGIN_DIR=... -DSCRIPT=.../NAME.nimbo -P RunScript.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
-execute_process(COMMAND "${NIMBO}" --plugin-dir "${PLUGIN_DIR}" "${SCRIPT}"
+# NAME.ini beside the script is the host's profile for it.
+set(profile_args "")
+if(EXISTS "${dir}/${name}.ini")
+  set(profile_args --profile "${dir}/${name}.ini")
+endif()
+execute_process(COMMAND "${NIMBO}" --plugin-dir "${PLUGIN_DIR}" ${profile_args} "${SCRIPT}"
                 WORKING_DIRECTORY "${dir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 file(READ "${dir}/${name}.expected" expected_out)
