@@ -114,10 +114,9 @@ TEST(RegisteredModules, SwitchedOffNothingIsSentAndDeadEntriesStay) {
     Listener l;
     l.RegisterWith(f.editor);
     auto* gone = new ROCAlgo;
-    {
-        ROCParam value(gone, nullptr);
-        f.editor->registeredModules.Register(&value);  // the list keeps a reference of its own
-    }
+    ROCParam* value = new ROCParam(gone, nullptr);
+    f.editor->registeredModules.Register(value);  // the list keeps a reference of its own
+    deleteROCParam(value);
     delete gone;
     EXPECT_TRUE(f.BoolCall("EnableRegisterCall", {Arg::Bool(false)}));
     f.Change();
