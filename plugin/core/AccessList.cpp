@@ -9,6 +9,7 @@
 #include "plugin/core/ChunkContainer.h"
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/WipeSecret.h"
 #include "plugin/core/WordStream.h"
 #include "plugin/core/WordString.h"
 
@@ -38,7 +39,11 @@ uint32_t RandomWord() {
 }  // namespace
 
 CAccessList::CAccessList() = default;
-CAccessList::~CAccessList() { Close(); }
+CAccessList::~CAccessList() {
+    Close();
+    WipeSecret(password, sizeof password);
+    WipeSecret(userName, sizeof userName);
+}
 
 void CAccessList::PackField(const char* text, uint32_t (&field)[kFieldWords + 1]) {
     std::memset(field, 0, sizeof field);
@@ -59,7 +64,7 @@ bool CAccessList::OpenWrite(const char* path) {
     if (stream_) return true;
     stream_.reset(OpenDeviceFile(path, "r+b"));
     if (stream_) return true;
-    stream_.reset(OpenDeviceFile(path, "wb"));
+    stream_.reset(OpenDeviceFile(path, "w+b"));
     if (!stream_) return false;
     // The list holds passwords: nobody but the owner reads it.
     std::error_code ignored;
@@ -92,20 +97,30 @@ bool CAccessList::ReadRecord() {
     uint32_t words[kRecordWords];
     // Read the whole record first: a record cut short is not taken.
     if (stream_->ReadWords(words, kRecordWords) != static_cast<int32_t>(kRecordWords)) return false;
-    if (words[0] != kSpwd || words[1] < kRecordLength) return false;
+    if (words[0] != kSpwd || words[1] < kRecordLength) {
+        WipeSecret(words, sizeof words);
+        return false;
+    }
     const uint32_t mask1 = words[6], mask2 = words[9], mask3 = words[13];
     const uint32_t nameWords = words[14] ^ mask3;
-    if (nameWords < 1 || nameWords > kFieldWords) return false;
+    if (nameWords < 1 || nameWords > kFieldWords) {
+        WipeSecret(words, sizeof words);
+        return false;
+    }
     const unsigned mask4At = 15 + nameWords + 2 * nameWords - 1;
     const uint32_t mask4 = words[mask4At];
     const uint32_t passwordWords = words[mask4At + 1] ^ mask4;
-    if (passwordWords < 1 || passwordWords > kFieldWords) return false;
+    if (passwordWords < 1 || passwordWords > kFieldWords) {
+        WipeSecret(words, sizeof words);
+        return false;
+    }
     group = words[7] ^ mask1;
     flags = words[10] ^ mask2;
     std::memset(userName, 0, sizeof userName);
     std::memset(password, 0, sizeof password);
     for (uint32_t i = 0; i < nameWords; ++i) userName[i] = words[15 + i] ^ (mask3 << i);
     for (uint32_t i = 0; i < passwordWords; ++i) password[i] = words[mask4At + 2 + i] ^ (mask4 << i);
+    WipeSecret(words, sizeof words);
     return true;
 }
 
@@ -140,6 +155,7 @@ bool CAccessList::WriteRecord(const char* user, const char* path) {
     group = newGroup;
     flags = newFlags;
     std::memcpy(password, newPassword, sizeof password);
+    WipeSecret(newPassword, sizeof newPassword);
     std::memcpy(userName, name, sizeof name);
     if (!placed) {
         Close();
@@ -167,9 +183,14 @@ bool CAccessList::WriteRecord(const char* user, const char* path) {
     for (unsigned i = 0; i < kFieldWords; ++i) words[at++] = password[i] ^ (mask4 << i);
     randoms(17);
 
+    // The record changes the file in place: every write, the flush and the
+    // close must succeed.
     bool written = stream_->WriteWords(words, kRecordWords) == static_cast<int32_t>(kRecordWords);
-    std::memset(words, 0, sizeof words);
-    Close();
+    WipeSecret(words, sizeof words);
+    stream_->Flush();
+    written = !stream_->IsFailed() && written;
+    written = stream_->Close() == 0 && written;
+    stream_.reset();
     return written;
 }
 

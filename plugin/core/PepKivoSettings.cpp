@@ -5,6 +5,7 @@
 #include "platform/base/PepExceptions.h"
 #include "plugin/core/AccessList.h"
 #include "plugin/core/ScriptArgs.h"
+#include "plugin/core/WipeSecret.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ int PepKivoSettings::CheckPassword(ROCParams* args, ROCParam** result) {
             uint32_t flags = static_cast<uint32_t>(args->Arg(3)->Long());
             valid = valid && (list.flags & flags) == flags;
         }
-        std::memset(given, 0, sizeof given);
+        WipeSecret(given, sizeof given);
     }
-    std::memset(list.password, 0, sizeof list.password);
+    WipeSecret(list.password, sizeof list.password);
     *result = newROCParam(valid);
     return 0;
 }
@@ -71,7 +72,7 @@ int PepKivoSettings::WritePassword(ROCParams* args, ROCParam** result) {
     list.group = args->Has(4) ? static_cast<uint32_t>(args->Arg(4)->Long()) : 0;
     CAccessList::PackField(password, list.password);
     bool written = list.WriteRecord(user, PathOf(args));
-    std::memset(list.password, 0, sizeof list.password);
+    WipeSecret(list.password, sizeof list.password);
     *result = newROCParam(written);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "plugin/core/Settings.h"
 
 #include "plugin/core/ChunkContainer.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
 
 namespace {
@@ -30,11 +31,10 @@ bool CSettings::Load() {
 }
 
 bool CSettings::Save() {
-    FileWordStream stream(kSettingsPath, "wb");
-    if (!stream.IsOpen()) return false;
+    FileReplacement file(kSettingsPath);
+    if (!file.IsOpen()) return false;
     const uint32_t words[] = {ChunkContainer::kMagic, ChunkContainer::kSettingsVersion, kScdt, 1, scdt,
                               kSagn, 1, sagn};
-    bool written = stream.WriteWords(words, 8) == 8;
-    stream.Close();
-    return written;
+    file.Stream().WriteWords(words, 8);
+    return file.Commit();
 }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "plugin/core/CoreError.h"
-#include "plugin/core/FileWordStream.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/WordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/ObjectTypeTable.h"
@@ -278,13 +278,12 @@ void CModule::SaveFiles() {
 uint32_t CModule::FileMagic() const { return MagicWord('K', 'M', 'L'); }
 
 bool CModule::SaveWithHeader(const char* path, uint32_t version) {
-  FileWordStream stream(path, "wb");
-  if (!stream.IsOpen()) return false;
+  FileReplacement file(path);
+  if (!file.IsOpen()) return false;
   const uint32_t header[2] = {FileMagic(), version};
-  stream.WriteWords(header, 2);
-  WriteObject(stream, this);
-  stream.Close();
-  return true;
+  file.Stream().WriteWords(header, 2);
+  WriteObject(file.Stream(), this);
+  return file.Commit();
 }
 
 bool CModule::SaveToFile(const char* path) { return SaveWithHeader(path, kFileVersion); }

@@ -1,6 +1,12 @@
 #include "plugin/model/CPerformance.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "platform/hvwindows/DebugOutput.h"
 #include "plugin/model/CModuleController.h"
@@ -85,6 +91,33 @@ TEST_F(PerformanceFiles, SaveToFileWritesTheBodyWithModuleInfosAndNoDisplay) {
   expected << InfoBody("Outside", kUuidB, 2, 3);
   expected << Words{0};
   EXPECT_EQ(ReadWords("IF/Demo/Demo.KPF"), expected);
+}
+
+// A save reports failure: to a full device (which stays the device), and
+// past the file-size limit in a child (SIGXFSZ ignored), where the old file
+// stays as it was.
+TEST_F(PerformanceFiles, SavesThatFailAnswerFalseAndKeepTheOldFile) {
+  CPerformance performance;
+  performance.Info.Name.SetCString("Demo");
+  EXPECT_FALSE(performance.SaveToFile("/dev/full"));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  PutWords("IF/Demo/Demo.KPF", {1, 2, 3});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(performance.SaveToFile("/IF/Demo/Demo.KPF") ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save answered true";
+  EXPECT_EQ(ReadWords("IF/Demo/Demo.KPF"), (Words{1, 2, 3}));
 }
 
 TEST_F(PerformanceFiles, PerformanceFileVersions) {

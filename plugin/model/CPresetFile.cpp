@@ -224,6 +224,10 @@ WordStream* CPresetFile::CreateFile(const char* path, bool writeTable) {
   chunkStart_ = stream_->Tell();
   if (writeTable) WriteToc(*this);
   stream_->Flush();
+  if (stream_->IsFailed()) {
+    DeleteStream();
+    return nullptr;
+  }
   // The new file stays open for reading and writing; a later reopen must not
   // empty it again, so it is opened once more in a mode that keeps content.
   const std::string name = stream_->GetName();
@@ -736,12 +740,21 @@ bool CPresetFile::WritePresetToFile(CPreset* preset, int32_t bank, int32_t slot)
   }
   WritePresetChunk(preset, bank, slot, kTagPreset, size);
   stream_->Flush();
+  // The file changes in place: the old chunk is given up only once the new
+  // one is written whole, and every write is checked.
+  if (stream_->IsFailed()) {
+    preset->FilePosition = old;
+    CloseStream();
+    return false;
+  }
   uint32_t tag = 0;
   uint32_t oldSize = 0;
   if (old > 0 && ReadChunkHead(old, tag, oldSize) && IsPresetTag(tag)) WriteWordAt(old, kTagDeleted);
   WritePresetEntry(preset, bank, slot, nullptr);
+  stream_->Flush();
+  const bool written = !stream_->IsFailed();
   CloseStream();
-  return true;
+  return written;
 }
 
 // ---- finding stored presets ----
