@@ -49,7 +49,14 @@ TEST_F(DeviceStart, DescriptorSetsFromTheDevice) {
   zeroLength[9 + 9 + 4 * 7 + 9] = 0;  // the audio control header: bLength 0 ends every walk there
   std::vector<UCHAR> longClaim = StreamingConfiguration();
   longClaim[2] = static_cast<UCHAR>(longClaim.size() + 10);  // claims more than the device sends
+  std::vector<UCHAR> oneInterface = StreamingConfiguration();
+  oneInterface[4] = 1;  // bNumInterfaces: the MIDI interface is not looked at
+  wdm::ConfigurationBuilder eight;
+  eight.Interface(0, 0, 8, 0xFF, 0, 0);
+  for (UCHAR e = 1; e <= 8; ++e) eight.Endpoint(static_cast<UCHAR>(0x80 | e), 2, 64);
   const std::vector<StartCase> cases = {
+      {"bNumInterfaces bounds the interfaces", {oneInterface}, 0x0101, STATUS_SUCCESS, 4, 2, false, true},
+      {"eight endpoints fill the six pipes", {eight.Bytes()}, 0x0101, STATUS_SUCCESS, 6, 0, true, false},
       {"second of two configurations", {wdm::MakeVendorConfiguration(), StreamingConfiguration()}, 0x0101,
        STATUS_SUCCESS, 6, 2, true, true},
       {"four pipes and no MIDI interface", {StreamingConfiguration(false)}, 0x0101, STATUS_SUCCESS, 4, 2, false, true},
@@ -215,6 +222,51 @@ TEST_F(DeviceStart, AFailedChildCreationFailsTheStartAndTheEarlierChildStays) {
   EXPECT_NE(ext->MidiChild, nullptr);
   EXPECT_EQ(ext->WaveChild, nullptr);
   EXPECT_EQ(Open("hvusb-0"), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(DeviceStart, StopSelectsNoConfigurationAndFreesWhatTheStartKept) {
+  ASSERT_EQ(Load(), STATUS_SUCCESS);
+  wdm::UsbInstrument* instrument = PlugStreamingInstrument();
+  UsbDeviceExtension* ext = Extension(instrument);
+  ASSERT_NE(ext->ConfigurationDescriptor, nullptr);
+  ASSERT_EQ(wdm::pnp::Send(instrument->PhysicalDevice(), IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
+  ASSERT_EQ(wdm::pnp::Send(instrument->PhysicalDevice(), IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
+  EXPECT_FALSE(instrument->IsConfigured());
+  EXPECT_EQ(ext->ConfigurationDescriptor, nullptr);
+  EXPECT_EQ(ext->StreamFormats, nullptr);
+  EXPECT_EQ(ext->StringCount, 0u);
+  // A new start rebuilds it all; the children made before stay the same.
+  DEVICE_OBJECT* wave = ext->WaveChild;
+  ASSERT_EQ(wdm::pnp::Start(instrument->PhysicalDevice()), STATUS_SUCCESS);
+  EXPECT_TRUE(instrument->IsConfigured());
+  EXPECT_NE(ext->StreamFormats, nullptr);
+  EXPECT_EQ(ext->WaveChild, wave);
+}
+
+TEST_F(DeviceStart, SynchronousRequestsOfTheDriversUsbLayer) {
+  ASSERT_EQ(Load(), STATUS_SUCCESS);
+  wdm::UsbInstrument* instrument = PlugStreamingInstrument();
+  UsbDeviceExtension* ext = Extension(instrument);
+  EXPECT_EQ(SendEndpointFeature(ext, 3, 2), STATUS_SUCCESS);
+  ASSERT_EQ(instrument->featureLog.size(), 1u);
+  EXPECT_EQ(instrument->featureLog[0].selector, 3);
+  EXPECT_EQ(instrument->featureLog[0].index, 2);
+  EXPECT_EQ(ResetPipe(ext, 2), STATUS_SUCCESS);
+  EXPECT_EQ(AbortPipe(ext, 0), STATUS_SUCCESS);
+  EXPECT_EQ(instrument->resetLog, (std::vector<UCHAR>{0x81}));
+  EXPECT_EQ(instrument->abortLog, (std::vector<UCHAR>{0x07}));
+  ext->Pipes[5].Handle = nullptr;
+  EXPECT_EQ(ResetPipe(ext, 5), STATUS_NO_SUCH_DEVICE);
+  UCHAR status[2] = {0x81, 0};
+  EXPECT_EQ(GetEndpointStatus(ext, status), STATUS_SUCCESS);
+  EXPECT_EQ(instrument->urbLog.back(), URB_FUNCTION_GET_STATUS_FROM_ENDPOINT);
+  HANDLE a = Open("hvusb-0");
+  EXPECT_EQ(ResetPort(ext), STATUS_SUCCESS);
+  HANDLE b = Open("hvusb-0");
+  EXPECT_EQ(ResetPort(ext), STATUS_ACCESS_DENIED);  // not while another handle is open
+  EXPECT_EQ(instrument->portResets, 1);
+  Close(a);
+  Close(b);
 }
 
 }  // namespace

@@ -240,6 +240,36 @@ TEST_F(StreamEngine, UnderAsioTheOutputFollowsTheInputPacketSizes) {
   ext->AsioOwner = 0;
 }
 
+TEST_F(StreamEngine, AStackThatHoldsItsTransfersIsCancelledAtTheStop) {
+  Plug(StreamingConfiguration());
+  instrument->freezeIso = true;
+  ASSERT_EQ(StartStream(ext, 1, 6), STATUS_PENDING);
+  ASSERT_EQ(instrument->HeldIsoCount(), 2u);
+  EXPECT_EQ(StopStream(ext, 1), STATUS_SUCCESS);
+  EXPECT_EQ(instrument->HeldIsoCount(), 0u);
+  EXPECT_FALSE(IsSelected(Node(true)));
+}
+
+TEST_F(StreamEngine, AWaveOutputStreamCarriesItsRing) {
+  Plug(StreamingConfiguration());
+  std::vector<UCHAR> ring(4096);
+  for (size_t k = 0; k < ring.size(); ++k) ring[k] = static_cast<UCHAR>(k * 7 + 1);
+  RingBufferRecord record{ring.data(), 4096, 0, 4000, 0};
+  ext->Streams[0].Ring = &record;
+  ext->StreamFlags = 0x5;
+  std::vector<UCHAR> sent;
+  instrument->onIsoOut = [&](UCHAR, ULONG, const UCHAR* data, ULONG length) { sent.insert(sent.end(), data, data + length); };
+  ASSERT_EQ(StartStream(ext, 0, 2), STATUS_PENDING);
+  Run(30);
+  ASSERT_GE(sent.size(), 4000u);
+  for (size_t k = 0; k < 4000; ++k) ASSERT_EQ(sent[k], ring[k]) << k;
+  EXPECT_EQ(sent[4000], 0);  // then silence: the ring holds no more
+  EXPECT_EQ(record.ReadPosition, 4000u);
+  EXPECT_EQ(StopStream(ext, 0), STATUS_SUCCESS);
+  ext->StreamFlags = 0;
+  ext->Streams[0].Ring = nullptr;
+}
+
 using StreamEngineDeathTest = StreamEngine;
 
 TEST_F(StreamEngineDeathTest, ACompletionOfNoSlotHaltsTheSystem) {
