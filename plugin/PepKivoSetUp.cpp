@@ -7,6 +7,8 @@
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoInterface.h"
 #include "plugin/core/PepKivoSettings.h"
+#include "plugin/menu/MenuObjectTypes.h"
+#include "plugin/menu/PepKivoDisplay.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/ModelObjectTypes.h"
@@ -23,13 +25,15 @@ void SetUpPepKivo() {
   PepKivoSettings::SetUp();
   // The data model's classes: modules, performances, parameters, displays.
   SetUpModelScriptClasses();
+  // The menus' classes.
+  PepKivoDisplay::SetUp();
 
   // Core globals follow, in their order, each registering its release.
 
   // The object type table: the core's own classes stand in it already; each
   // class of the model and the menus adds its one entry to this list,
   // e.g. {kObjectTypeModule, &CModule::Create}.
-  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});
+  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
 
   ParameterChangeQueue::Reset();
   CMidiEngine::CreateGlobal();

@@ -85,9 +85,7 @@ void CModule::DeletePages() {
 void CModule::Clear() {
   Kind15Parameters.RemoveAll();
   if (Owner != nullptr) {
-    if (PerformanceDisplay* display = Owner->MenuDisplay()) {
-      if (display->CurrentModule() == this) display->ShowStartPage();
-    }
+    if (PerformanceDisplay* display = Owner->MenuDisplay()) display->ModuleCleared(this);
   }
   // Pages and parameters go while the owner is still known, so that they can
   // take themselves off the display's watch list.

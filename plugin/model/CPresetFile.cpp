@@ -926,3 +926,7 @@ bool CPresetFile::RebuildBankChunks() {
   CloseStream();
   return true;
 }
+
+void CPresetFile::CompactAllOnIF(CPerformance*) {}
+
+void CPresetFile::CompactAllOnCF(CPerformance*) {}

@@ -19,6 +19,7 @@
 
 class CPreset;
 class CPresetFile;
+class CPerformance;
 class CPresetList;
 class WordStream;
 
@@ -128,6 +129,11 @@ class CPresetFile : public CPersistent {
   bool RestorePreset();
   bool StorePreset();
   bool PlayCategoryMidiFile(uint8_t flags);
+  // Compaction of every preset file of a drive, with the performance that
+  // shows its progress (or null). Compaction is not built yet: nothing is
+  // compacted and no file is touched.
+  static void CompactAllOnIF(CPerformance* performance);
+  static void CompactAllOnCF(CPerformance* performance);
 
   // Format operations.
   bool ReadHeader(PresetFileHeader* header);

@@ -23,6 +23,11 @@ class PerformanceDisplay {
   // The module whose pages are shown, or null.
   virtual CModule* CurrentModule() = 0;
   virtual void ShowStartPage() = 0;
+  // The module is being cleared: a display that shows it shows its start
+  // page instead, and must not keep the module.
+  virtual void ModuleCleared(CModule* module) {
+    if (CurrentModule() == module) ShowStartPage();
+  }
   virtual void Attach(CPerformance* performance, CPersistent* parent) = 0;
   // Forgets the current page, so that the next GoToPage enters its page anew.
   virtual void ResetCurrentPage() = 0;

@@ -1,14 +1,18 @@
 #include "plugin/pepkivo/PepKivoPerformance.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/base/ROCAtom.h"
 #include "platform/base/RODModule.h"
+#include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/ObjectTypeTable.h"
 #include "plugin/core/Instrument.h"
 #include "plugin/model/CDevice.h"
 #include "plugin/model/CParameter.h"
+#include "plugin/model/PerformanceDisplay.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 
 #define LABEL(method) "PepKivoPerformance::" #method
@@ -133,12 +137,31 @@ int PepKivoPerformance::DeleteModule(ROCParams* args, ROCParam** result) {
   return Answer(result, true);
 }
 
-int PepKivoPerformance::Display(ROCParams*, ROCParam** result) {
-  return PepException(result, "PepKivoPerformance::Display needs the front-panel menus, which are not built yet");
+int PepKivoPerformance::Display(ROCParams* args, ROCParam** result) {
+  if (int error = ScriptArgs::Check(args, result, LABEL(Display), {{"CreateKivo", ROC_BOOL, true}})) return error;
+  CPerformance* performance = Perf();
+  if (performance == nullptr) return AnswerObject(result, nullptr);
+  if (performance->Display == nullptr && args != nullptr && args->Has(1) && args->Arg(1)->Bool()) {
+    if (CPersistent* display = CreateObjectByType(kObjectTypeMenuDisplay)) {
+      display->SetOwner(performance);
+      performance->SetDisplay(display);
+    }
+  }
+  return AnswerObject(result, performance->Display);
 }
 
-int PepKivoPerformance::LoadDisplay(ROCParams*, ROCParam** result) {
-  return PepException(result, "PepKivoPerformance::LoadDisplay needs the front-panel menus, which are not built yet");
+int PepKivoPerformance::LoadDisplay(ROCParams* args, ROCParam** result) {
+  if (int error = ScriptArgs::Check(args, result, LABEL(LoadDisplay), {{"Path", ROC_STRING}})) return error;
+  CPerformance* performance = Perf();
+  if (performance == nullptr) return AnswerObject(result, nullptr);
+  std::unique_ptr<FileWordStream> file(OpenDeviceFile(wxString::FromUTF8(args->Arg(1)->String()), "rb"));
+  CPersistent* display = performance->Display;
+  if (file == nullptr || display == nullptr) return AnswerObject(result, nullptr);
+  // Another stored type reads nothing (and is reported).
+  display->ReadTyped(*file);
+  if (PerformanceDisplay* menu = performance->MenuDisplay()) menu->Attach(performance, nullptr);
+  file->Close();
+  return AnswerObject(result, display);
 }
 
 int PepKivoPerformance::CreateDSPMapping(ROCParams* args, ROCParam** result) {
