@@ -41,7 +41,7 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
   EXPECT_EQ(PepRegistrationLog(),
-            (std::vector<std::string>{"PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
+            (std::vector<std::string>{"PepKivoDisplay", "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
                                       "PepKivoDisplayString", "PepKivoDisplayValue", "PepKivoDisplayBase",
                                       "PepParameterInsertSelect", "PepKivoParameterFreeze", "PepKivoParameterDevice",
                                       "PepKivoParameter", "PepUnresolvedKivoParameter", "PepKivoPerformance",
@@ -67,6 +67,7 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivoParameterDevice", "PepKivoParameter", true, false},
       {"PepKivoParameterFreeze", "PepKivoParameter", true, false},
       {"PepParameterInsertSelect", "PepKivoParameter", true, false},
+      {"PepKivoDisplay", "PepKivoMenuCommandTarget", false, true},
       {"PepKivoDisplayBase", "PepKivoBase", true, false},
       {"PepKivoDisplayValue", "PepKivoDisplayBase", true, false},
       {"PepKivoDisplayString", "PepKivoDisplayValue", true, false},

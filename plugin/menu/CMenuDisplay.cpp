@@ -78,7 +78,9 @@ void CMenuDisplay::Attach(CModule* module, CMenuCommandTarget* parent) {
   SetCharacterMode(kTextMode);
 }
 
-void CMenuDisplay::Attach(CPerformance* performance, CPersistent*) { Attach(performance, nullptr); }
+void CMenuDisplay::Attach(CPerformance* performance, CPersistent*) {
+  Attach(static_cast<CModule*>(performance), static_cast<CMenuCommandTarget*>(nullptr));
+}
 
 void CMenuDisplay::NotifyPresetRestored(CPersistent* presetList) {
   CMenuPage* page = CurrentPage();
