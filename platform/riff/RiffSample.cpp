@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/riff/AifSample.h"
+#include "platform/riff/ChunkTree.h"
 #include "platform/riff/WavSample.h"
 
 namespace {
@@ -313,6 +314,8 @@ bool RiffSample::Write(RiffFile& file) const {
 }
 
 bool RiffSample::ReadFromMem(const void* data, size_t length) {
+    // A damaged chunk tree can make the library loop without end.
+    if (data && !ChunkTreeFits(static_cast<const uint8_t*>(data), length)) return false;
     MemoryImage m;
     m.data = static_cast<const uint8_t*>(data);
     m.length = data ? static_cast<sf_count_t>(length) : 0;
