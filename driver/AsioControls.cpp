@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr LONG kAsioOwned = 0x2;
-constexpr LONG kOutputRunning = 0x4;
-constexpr LONG kInputRunning = 0x8;
-constexpr LONG kRunning = kOutputRunning | kInputRunning;
-constexpr LONG kSettingsLock = static_cast<LONG>(0x80000000);
 constexpr ULONG kMaxOutputs = 2;
 constexpr ULONG kMaxInputs = 6;
 constexpr ULONG kMinFrames = 64;
@@ -32,7 +27,7 @@ struct Request {
   UCHAR* buffer;
   LONG flags() const { return ext->StreamFlags; }
   bool gone() const { return ext->Gone || !ext->Started; }
-  bool locked() const { return (flags() & kSettingsLock) != 0; }
+  bool locked() const { return (flags() & kStreamSettingsLock) != 0; }
   ULONG word(ULONG index) const {
     ULONG value;
     std::memcpy(&value, buffer + 4 * index, 4);
@@ -60,7 +55,7 @@ void NoApcWork(ULONG_PTR) {}
 ControlResult SetCallback(const Request& r) {
   if (r.gone()) return Done(kStatusGoneOrNotStarted);
   if (r.locked()) return Done(kStatusBusy);
-  if (!(r.flags() & kAsioOwned)) return Done(STATUS_ACCESS_DENIED);
+  if (!(r.flags() & kStreamAsioOwned)) return Done(STATUS_ACCESS_DENIED);
   if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
   if (r.inputLength != sizeof(AsioCallbackRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
   if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
@@ -95,14 +90,14 @@ ControlResult Start(const Request& r) {
   if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
   if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
   if (!r.ext->AsioOwner || !r.ext->SwitchApc.NormalRoutine) return Done(STATUS_DEVICE_NOT_CONNECTED);
-  if (r.flags() & kRunning) return Done(STATUS_ACCESS_DENIED);
+  if (r.flags() & kStreamRunning) return Done(STATUS_ACCESS_DENIED);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
-  __atomic_or_fetch(&r.ext->StreamFlags, kRunning, __ATOMIC_SEQ_CST);
+  __atomic_or_fetch(&r.ext->StreamFlags, kStreamRunning, __ATOMIC_SEQ_CST);
   if (!NT_SUCCESS(StartBothStreams(r.ext))) {
     // A start that failed half-way leaves no direction selected or running.
     if (AnyNodeSelected(r.ext)) StopBothStreams(r.ext);
-    __atomic_and_fetch(&r.ext->StreamFlags, ~kRunning, __ATOMIC_SEQ_CST);
+    __atomic_and_fetch(&r.ext->StreamFlags, ~kStreamRunning, __ATOMIC_SEQ_CST);
   }
   return Done(STATUS_SUCCESS);
 }
@@ -112,11 +107,11 @@ ControlResult Stop(const Request& r) {
   if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
   if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
   if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
-  if (!(r.flags() & kRunning)) return Done(STATUS_ACCESS_DENIED);
+  if (!(r.flags() & kStreamRunning)) return Done(STATUS_ACCESS_DENIED);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
   StopBothStreams(r.ext);
-  __atomic_and_fetch(&r.ext->StreamFlags, ~kRunning, __ATOMIC_SEQ_CST);
+  __atomic_and_fetch(&r.ext->StreamFlags, ~kStreamRunning, __ATOMIC_SEQ_CST);
   return Done(STATUS_SUCCESS);
 }
 
@@ -127,7 +122,7 @@ ControlResult CreateBuffers(const Request& r) {
   if (r.gone()) return Done(kStatusGoneOrNotStarted);
   if (r.locked()) return Done(kStatusBusy);
   if (ext->SharedBlock) return Done(STATUS_PORT_ALREADY_SET);
-  if (r.flags() & kRunning) return Done(STATUS_ACCESS_DENIED);
+  if (r.flags() & kStreamRunning) return Done(STATUS_ACCESS_DENIED);
   if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
   if (r.inputLength != sizeof(AsioBufferRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
   if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
@@ -192,13 +187,13 @@ ControlResult Acquire(const Request& r) {
   ext->AsioOwner = token;
   if (ext->NumIRPs == 0) ext->NumIRPs = 2;
   if (ext->NumURBsPerIRP == 0) ext->NumURBsPerIRP = 2;
-  __atomic_or_fetch(&ext->StreamFlags, kAsioOwned, __ATOMIC_SEQ_CST);
+  __atomic_or_fetch(&ext->StreamFlags, kStreamAsioOwned, __ATOMIC_SEQ_CST);
   SendEndpointFeature(ext, 4, 8);
   return Done(STATUS_SUCCESS, sizeof token);
 }
 
 ControlResult Release(const Request& r) {
-  if (!(r.flags() & kAsioOwned) || r.locked()) return Done(kStatusBusy);
+  if (!(r.flags() & kStreamAsioOwned) || r.locked()) return Done(kStatusBusy);
   if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
   if (r.inputLength < sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
   if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
@@ -253,11 +248,11 @@ void FreeSharedBlock(UsbDeviceExtension* ext) {
 }
 
 void ReleaseAsio(UsbDeviceExtension* ext) {
-  if (!(ext->StreamFlags & kAsioOwned)) return;
+  if (!(ext->StreamFlags & kStreamAsioOwned)) return;
   ext->AsioOwner = 0;
   std::memset(&ext->SwitchApc, 0, sizeof ext->SwitchApc);
-  if (ext->StreamFlags & kRunning) StopBothStreams(ext);
+  if (ext->StreamFlags & kStreamRunning) StopBothStreams(ext);
   if (ext->SharedBlock) FreeSharedBlock(ext);
-  __atomic_and_fetch(&ext->StreamFlags, ~(kAsioOwned | kRunning), __ATOMIC_SEQ_CST);
+  __atomic_and_fetch(&ext->StreamFlags, ~(kStreamAsioOwned | kStreamRunning), __ATOMIC_SEQ_CST);
   SendEndpointFeature(ext, 5, 8);
 }

@@ -36,7 +36,9 @@ TEST_F(AsioControls, DispatchByModeAndHandle) {
         else if (isOwner) expected = status;  // served: the control's own tests answer
         else expected = h == pipeOwner ? kNotServed : STATUS_INVALID_CID;
         EXPECT_EQ(status, expected) << std::hex << code << " from handle " << (h == owner ? 0 : h == pipeOwner ? 1 : 2);
-        if (isOwner && code != IOCTL_HVUSB_ASIO_ACQUIRE) EXPECT_NE(status, kNotServed) << std::hex << code;
+        if (isOwner && code != IOCTL_HVUSB_ASIO_ACQUIRE) {
+          EXPECT_NE(status, kNotServed) << std::hex << code;
+        }
       }
       ULONG version = 0;
       EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 4), isOwner ? kNotServed : STATUS_SUCCESS);

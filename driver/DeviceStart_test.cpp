@@ -197,7 +197,9 @@ TEST_F(DeviceStart, EachStepFailingInTurnLeavesTheStartFailedAndThePoolBalanced)
     // other failure fails the start.
     EXPECT_EQ(ext->Started, NT_SUCCESS(status) ? 1 : 0);
     EXPECT_EQ(GetInstanceState(Driver().Instances, 0), NT_SUCCESS(status) ? InstanceStarted : InstanceFailed);
-    if (!reached) EXPECT_EQ(status, STATUS_SUCCESS);
+    if (!reached) {
+      EXPECT_EQ(status, STATUS_SUCCESS);
+    }
     wdm::pnp::Remove(instrument->PhysicalDevice());
     Unplug(instrument);
     wdm::pnp::UnloadDriver(driver_);

@@ -13,19 +13,8 @@ namespace {
 // division is left for a position that is out of place.
 ULONG InRing(ULONG position, ULONG size) { return position < size ? position : position % size; }
 
-constexpr LONG kWaveOutputOpen = 0x1;
-constexpr LONG kAsioOwned = 0x2;
-constexpr LONG kOutputRunning = 0x4;
-constexpr LONG kInputRunning = 0x8;
-constexpr LONG kWaveInputOpen = 0x10;
-constexpr LONG kAsioBoth = kAsioOwned | kOutputRunning | kInputRunning;
 constexpr ULONG kNoPosition = 0xFFFFFFFF;
 constexpr ULONG kNoFrame = 0xFFFFFFFF;
-
-bool HasFlags(UsbDeviceExtension* ext, LONG flags) {
-  LONG f = ext->StreamFlags;
-  return f != static_cast<LONG>(0xFFFFFFFF) && (f & flags) == flags;
-}
 
 // An area the position arithmetic can mask: a power of two of 4 bytes or more.
 bool UsableArea(const ChannelSlot& slot) {
@@ -37,7 +26,7 @@ void ReportCrossing(UsbDeviceExtension* ext, ULONG size, ULONG before, ULONG aft
   if ((before ^ after) & half) NotifyHalf(ext, (after & half) ? 0 : 1);
 }
 
-void CountTransfer(UsbDeviceExtension* ext, ChildStream& stream) {
+void CountTransfer(ChildStream& stream) {
   if (++stream.CompletedTransfers < stream.NotifyPeriod) return;
   stream.CompletedTransfers = 0;
   NotifyRecord* record = stream.Notify;
@@ -47,7 +36,6 @@ void CountTransfer(UsbDeviceExtension* ext, ChildStream& stream) {
   if (!iface || !argument || !iface->Operations) return;
   auto operation = reinterpret_cast<NotifyOperation>(iface->Operations[kNotifyOperationSlot]);
   if (operation) operation(iface, argument);
-  (void)ext;
 }
 
 }  // namespace
@@ -187,7 +175,7 @@ void AppendToRing(RingBufferRecord* ring, const UCHAR* source, ULONG bytes) {
 void ProduceOutput(StreamFormatNode* node, ULONG slot, ULONG offset, ULONG frames) {
   UsbDeviceExtension* ext = node->Owner;
   UCHAR* target = node->Data[slot].Buffer + offset;
-  if (HasFlags(ext, kAsioBoth)) {
+  if (HasStreamFlags(ext, kStreamAsioBoth)) {
     ChannelSlot& c0 = ext->OutputSlots[0];
     if (!ext->AsioOwner || !UsableArea(c0) || !ext->SwitchApc.Thread) return;
     ChannelSlot& c1 = ext->OutputChannels > 1 && UsableArea(ext->OutputSlots[1]) &&
@@ -202,11 +190,11 @@ void ProduceOutput(StreamFormatNode* node, ULONG slot, ULONG offset, ULONG frame
     ULONG after = InterleaveAsioOutput(&c0, &c1, p, reinterpret_cast<ULONG*>(target), frames);
     c0.Position = after;
     ReportCrossing(ext, c0.Size, p, after);
-  } else if (HasFlags(ext, kWaveOutputOpen | kOutputRunning)) {
+  } else if (HasStreamFlags(ext, kStreamWaveOutput | kStreamOutputRunning)) {
     ChildStream& stream = ext->Streams[0];
     if (stream.Ring) CopyFromRing(stream.Ring, target, 4 * frames);
     else std::memset(target, 0, 4 * frames);
-    CountTransfer(ext, stream);
+    CountTransfer(stream);
   }
 }
 
@@ -215,7 +203,7 @@ void ConsumeInput(StreamFormatNode* node, ULONG slot) {
   DataTransferSlot& s = node->Data[slot];
   const URB_ISOCH_TRANSFER& iso = s.Urb->UrbIsochronousTransfer;
   ULONG packets = iso.NumberOfPackets < node->PacketsPerTransfer ? iso.NumberOfPackets : node->PacketsPerTransfer;
-  if (HasFlags(ext, kAsioBoth)) {
+  if (HasStreamFlags(ext, kStreamAsioBoth)) {
     if (!ext->AsioOwner) return;
     if (s.Frame == kNoFrame) {
       __atomic_or_fetch(&ext->NotifyCounter, static_cast<LONG>(0x80000000), __ATOMIC_SEQ_CST);
@@ -239,7 +227,7 @@ void ConsumeInput(StreamFormatNode* node, ULONG slot) {
       c0.Position = after;
       ReportCrossing(ext, c0.Size, p, after);
     }
-  } else if (HasFlags(ext, kInputRunning | kWaveInputOpen)) {
+  } else if (HasStreamFlags(ext, kStreamInputRunning | kStreamWaveInput)) {
     ChildStream& stream = ext->Streams[1];
     for (ULONG k = 0; k < packets && stream.Ring; ++k) {
       const USBD_ISO_PACKET_DESCRIPTOR& packet = iso.IsoPacket[k];
@@ -247,6 +235,6 @@ void ConsumeInput(StreamFormatNode* node, ULONG slot) {
       ULONG length = packet.Length < s.BufferSize - packet.Offset ? packet.Length : s.BufferSize - packet.Offset;
       AppendToRing(stream.Ring, s.Buffer + packet.Offset, length & ~3u);
     }
-    CountTransfer(ext, stream);
+    CountTransfer(stream);
   }
 }

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr LONG kWaveOutputOpen = 0x1;
-constexpr LONG kAsioOwned = 0x2;
-constexpr LONG kOutputRunning = 0x4;
-constexpr LONG kInputRunning = 0x8;
-constexpr LONG kWaveInputOpen = 0x10;
-constexpr LONG kAsioBoth = kAsioOwned | kOutputRunning | kInputRunning;
 constexpr ULONG kNoFrame = 0xFFFFFFFF;
 constexpr ULONG kSyncLow = 0xAC000;   // 43 samples per millisecond, exclusive
 constexpr ULONG kSyncHigh = 0xB8000;  // 46, exclusive
@@ -28,11 +22,6 @@ constexpr int kBugCheckInconsistency = 0x2A;
 // Waits for a stream to stop give up after this many steps: a USB stack
 // that never answers must not hang the stop for ever.
 constexpr int kStopWaitSteps = 2000;
-
-bool HasFlags(UsbDeviceExtension* ext, LONG flags) {
-  LONG f = ext->StreamFlags;
-  return f != static_cast<LONG>(0xFFFFFFFF) && (f & flags) == flags;
-}
 
 ULONG IsoUrbBytes(ULONG packets) { return 96 + 12 * packets; }
 
@@ -429,7 +418,7 @@ NTSTATUS SubmitDataTransfer(StreamFormatNode* node, ULONG i) {
     iso.TransferBufferLength = slot.BufferSize;
   } else {
     ULONG frameBytes = static_cast<ULONG>(node->Channels) * node->SubframeSize;
-    bool asio = HasFlags(ext, kAsioBoth);
+    bool asio = HasStreamFlags(ext, kStreamAsioBoth);
     ULONG offset = 0;
     for (ULONG k = 0; k < packets; ++k) {
       ULONG measured = asio ? ext->InputSamplesPerPacket[k] : 0;
@@ -565,9 +554,9 @@ NTSTATUS StopStream(UsbDeviceExtension* ext, ULONG direction) {
 }
 
 void StopAllStreams(UsbDeviceExtension* ext) {
-  if (HasFlags(ext, kWaveOutputOpen | kOutputRunning)) StopStream(ext, 0);
-  if (HasFlags(ext, kInputRunning | kWaveInputOpen)) StopStream(ext, 1);
-  if (HasFlags(ext, kAsioBoth)) StopBothStreams(ext);
+  if (HasStreamFlags(ext, kStreamWaveOutput | kStreamOutputRunning)) StopStream(ext, 0);
+  if (HasStreamFlags(ext, kStreamInputRunning | kStreamWaveInput)) StopStream(ext, 1);
+  if (HasStreamFlags(ext, kStreamAsioBoth)) StopBothStreams(ext);
   InterlockedExchange(&ext->Started, 0);
 }
 

@@ -49,7 +49,9 @@ TEST_F(StreamEngine, NominalRatePacketsCarry44Or45Frames) {
   for (size_t k = 0; k < 1000; ++k) {
     ASSERT_TRUE(lengths[k] == 176 || lengths[k] == 180) << k;
     total += lengths[k] / 4;
-    if (k < 10) EXPECT_EQ(lengths[k], 176u) << k;
+    if (k < 10) {
+      EXPECT_EQ(lengths[k], 176u) << k;
+    }
   }
   EXPECT_EQ(lengths[10], 180u);
   EXPECT_EQ(total, 44099u);
@@ -203,7 +205,9 @@ TEST_F(StreamEngine, TheSyncEndpointsRateSizesTheOutputWithinItsBounds) {
     ASSERT_EQ(StartStream(ext, 0, 2), STATUS_PENDING);
     Run(60);
     ASSERT_GT(lengths.size(), 40u);
-    if (c.frames == 45) EXPECT_EQ(ext->SyncValue, c.feedback);
+    if (c.frames == 45) {
+      EXPECT_EQ(ext->SyncValue, c.feedback);
+    }
     if (c.frames == 43) {
       // 43.0001 samples a millisecond: 43 each, a 44 only after thousands.
       for (size_t k = 20; k < lengths.size(); ++k) EXPECT_EQ(lengths[k], 43u * 4) << k;

@@ -125,6 +125,23 @@ struct UsbDeviceExtension {
   WdmGenericExtension GenericExtension;
 };
 
+// Bits of an instrument's stream flag word; the settings lock holds the
+// whole word at 0xFFFFFFFF.
+constexpr LONG kStreamWaveOutput = 0x1;
+constexpr LONG kStreamAsioOwned = 0x2;
+constexpr LONG kStreamOutputRunning = 0x4;
+constexpr LONG kStreamInputRunning = 0x8;
+constexpr LONG kStreamWaveInput = 0x10;
+constexpr LONG kStreamRunning = kStreamOutputRunning | kStreamInputRunning;
+constexpr LONG kStreamAsioBoth = kStreamAsioOwned | kStreamRunning;
+constexpr LONG kStreamSettingsLock = static_cast<LONG>(0x80000000);
+
+// All the bits are set, outside a held settings lock.
+inline bool HasStreamFlags(const UsbDeviceExtension* ext, LONG flags) {
+  LONG f = ext->StreamFlags;
+  return f != static_cast<LONG>(0xFFFFFFFF) && (f & flags) == flags;
+}
+
 struct MasterExtension {
   DEVICE_OBJECT* DeviceObject;
   volatile LONG OpenCount;
