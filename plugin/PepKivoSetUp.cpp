@@ -11,6 +11,8 @@
 #include "plugin/menu/PepKivoDisplay.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
+#include "plugin/midi/ControllerEventRing.h"
+#include "plugin/midi/MidiStatement.h"
 #include "plugin/model/ModelObjectTypes.h"
 #include "plugin/model/ParameterChangeQueue.h"
 
@@ -36,8 +38,12 @@ void SetUpPepKivo() {
   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
 
   ParameterChangeQueue::Reset();
+  ControllerEventRing::Reset();
   CMidiEngine::CreateGlobal();
   RegisterExitHandler(&CMidiEngine::DestroyGlobal);
+  // The script host's "midi" statement; its output stays idle until a host
+  // connects one.
+  MidiStatement::SetUp();
 }
 
 struct PluginLifetime {

@@ -1,5 +1,7 @@
 #include "platform/base/nimbo/NimboInterpreter.h"
 
+#include "platform/base/HostStatements.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -76,6 +78,7 @@ NimboInterpreter::~NimboInterpreter() {
   for (auto& entry : variables) deleteROCParam(entry.second);
   PepReleaseKeptWrappers();
   m_owners.clear();
+  for (HostStatement* statement : HostStatementList()) statement->Connect(nullptr);
   for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it) {
     PepForgetDll(it->name.c_str());
     dlclose(it->handle);
@@ -335,6 +338,8 @@ bool NimboInterpreter::LoadPlugin(const std::string& name) {
   }
   m_plugins.push_back({name, handle});
   registerAll(name.c_str());
+  // Statements the plug-in lends print between lines through this output.
+  for (HostStatement* statement : HostStatementList()) statement->Connect(&m_out);
   return true;
 }
 

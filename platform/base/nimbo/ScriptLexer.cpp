@@ -81,6 +81,7 @@ bool ReadNumber(const std::string& line, size_t& i, ScriptToken* token, std::str
       ++end;
   }
   std::string text = line.substr(start, end - start);
+  token->text = text;
   i = end;
   errno = 0;
   char* stop = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
+#include "platform/base/nimbo/PluginStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     NimboInterpreter nimbo(std::cout, std::cerr);
     nimbo.SetPluginDir(pluginDir);
     AddInstrumentStatements(nimbo);
+    AddPluginStatements(nimbo);
     AddHostModuleStatements(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
