@@ -19,11 +19,13 @@ PepScriptObject::PepScriptObject(std::vector<std::string> methods) : m_methods(s
   SetObject(&m_target);
 }
 
+PepScriptObject::PepScriptObject(std::vector<std::string> methods, bool isModule)
+    : m_isModule(isModule), m_methods(std::move(methods)) {
+  SetObject(isModule ? static_cast<RIOObject*>(&m_module) : &m_target);
+}
+
 PepScriptObject* PepScriptObject::NewModule(std::vector<std::string> methods) {
-  auto* object = new PepScriptObject(std::move(methods));
-  object->m_isModule = true;
-  object->SetObject(&object->m_module);
-  return object;
+  return new PepScriptObject(std::move(methods), true);
 }
 
 PepScriptObject::~PepScriptObject() {

@@ -37,6 +37,11 @@ class PepScriptObject : public PepDispatch {
   int CallFunctionIndirect(const char* method, ROCParams* args, ROCParam** result) override;
   bool isScript() override { return true; }
 
+ protected:
+  // A script object whose target is a host module (isModule) or a plain
+  // host object.
+  PepScriptObject(std::vector<std::string> methods, bool isModule);
+
  private:
   class TargetObject : public RIOObject {
    public:

@@ -7,6 +7,7 @@
 
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
+#include "platform/base/nimbo/MenuStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/base/nimbo/PluginStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     AddInstrumentStatements(nimbo);
     AddPluginStatements(nimbo);
     AddHostModuleStatements(nimbo);
+    AddMenuStatements(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {
