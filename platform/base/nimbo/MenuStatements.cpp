@@ -69,7 +69,8 @@ bool RunPanel(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     const ScriptToken& token = cursor.Next();
     if (token.kind != ScriptToken::Integer) {
       deleteROCParam(target);
-      nimbo.Fail("panel codes must be integers, not " + (token.text.empty() ? std::string("a value") : token.text));
+      const std::string shown = token.kind == ScriptToken::String ? "\"" + token.text + "\"" : token.text;
+      nimbo.Fail("panel codes must be integers, not " + (shown.empty() ? std::string("the end") : shown));
       return false;
     }
     codes.push_back(static_cast<long>(token.integer));
