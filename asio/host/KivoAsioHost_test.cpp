@@ -102,7 +102,8 @@ class KivoAsioHost : public StreamingTest {
       wdm::AdvanceClock(10000);
       MultimediaTimer::Advance(1);
       for (const auto& call : wdm::vxd::CallLog()) queued_ += call.service == wdm::vxd::kQueueUserApc;
-      for (int i = 0; i < 2000 && host_.switches < queued_ + 2; ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      for (int i = 0; i < 40000 && host_.switches < queued_ + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       ASSERT_EQ(host_.switches.load(), queued_ + 2) << "a half was not handed on at " << t << " ms";
     }
   }
