@@ -323,6 +323,7 @@ NTSTATUS UsbInstrument::HoldIso(IRP* irp, URB& urb) {
     iso.StartFrame = std::max(next, CurrentFrame() + 1);
     next = iso.StartFrame + iso.NumberOfPackets;
   }
+  std::lock_guard<std::recursive_mutex> guard(isoLock_);
   IoMarkIrpPending(irp);
   IoSetCancelRoutine(irp, &UsbInstrument::CancelIso);
   held_.push_back({irp, &urb, endpoint, iso.StartFrame + iso.NumberOfPackets - 1, order_++});
@@ -336,11 +337,14 @@ NTSTATUS UsbInstrument::HoldIso(IRP* irp, URB& urb) {
 void UsbInstrument::CancelIso(DEVICE_OBJECT* device, IRP* irp) {
   UsbInstrument* self = static_cast<PdoExtension*>(device->DeviceExtension)->instrument;
   IoReleaseCancelSpinLock(irp->CancelIrql);
-  for (auto it = self->held_.begin(); it != self->held_.end(); ++it)
-    if (it->irp == irp) {
-      self->held_.erase(it);
-      break;
-    }
+  {
+    std::lock_guard<std::recursive_mutex> guard(self->isoLock_);
+    for (auto it = self->held_.begin(); it != self->held_.end(); ++it)
+      if (it->irp == irp) {
+        self->held_.erase(it);
+        break;
+      }
+  }
   irp->IoStatus.Status = STATUS_CANCELLED;
   irp->IoStatus.Information = 0;
   IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -388,6 +392,7 @@ void UsbInstrument::CompleteIso(HeldIso held) {
 }
 
 void UsbInstrument::CompleteHeldIso(size_t index) {
+  std::lock_guard<std::recursive_mutex> guard(isoLock_);
   if (index >= held_.size()) return;
   HeldIso held = held_[index];
   held_.erase(held_.begin() + static_cast<long>(index));
@@ -397,7 +402,8 @@ void UsbInstrument::CompleteHeldIso(size_t index) {
 // Frame by frame up to the current one: the transfers whose last frame has
 // passed complete in frame order, then the global events run.
 void UsbInstrument::OnClock() {
-  if (pumping_) return;
+  std::unique_lock<std::recursive_mutex> guard(isoLock_, std::try_to_lock);
+  if (!guard.owns_lock() || pumping_) return;
   pumping_ = true;
   while (processedFrame_ < CurrentFrame()) {
     ++processedFrame_;

@@ -12,6 +12,7 @@
 // events scheduled meanwhile run after each frame.
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,6 +126,9 @@ class UsbInstrument {
   std::vector<UCHAR> selected_;  // the configuration selected
   bool configured_ = false;
   Pipe pipes_[32]{};
+  // The held transfers and the frame pump; a thread that finds another one
+  // pumping leaves the frames to it.
+  std::recursive_mutex isoLock_;
   std::vector<HeldIso> held_;
   unsigned long long order_ = 0;
   ULONG processedFrame_ = 0;
