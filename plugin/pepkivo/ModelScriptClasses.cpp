@@ -2,7 +2,7 @@
 
 #include "plugin/pepkivo/PepKivoBase.h"
 #include "plugin/pepkivo/PepKivoDevice.h"
-#include "plugin/pepkivo/PepKivoDisplay.h"
+#include "plugin/pepkivo/PepKivoDisplayValues.h"
 #include "plugin/pepkivo/PepKivoModule.h"
 #include "plugin/pepkivo/PepKivoModuleInfo.h"
 #include "plugin/pepkivo/PepKivoParameter.h"

@@ -3,6 +3,7 @@
 
 #include "platform/base/ClassRegistry.h"
 #include "plugin/core/ObjectTypeTable.h"
+#include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/model/ModelObjectTypes.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
@@ -12,7 +13,7 @@ void RegisterModelScriptClasses() {
   if (ready) return;
   ready = true;
   SetUpModelScriptClasses();
-  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES});
+  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
   RegisterAllClasses("PepKivo");
 }
 

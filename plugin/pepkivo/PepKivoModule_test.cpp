@@ -1,6 +1,8 @@
 // PepKivoModule's rows over modules of a performance.
 #include <gtest/gtest.h>
 
+#include "plugin/menu/CMenuPage.h"
+#include "plugin/menu/CMenuPageCollection.h"
 #include "plugin/model/CCallbackParameter.h"
 #include "plugin/model/CDisplayValue.h"
 #include "plugin/model/CPresetList.h"
@@ -160,6 +162,49 @@ TEST_F(PepKivoModuleRows, ConvertToCBParameterTakesOverTheFieldsAndTheDisplay) {
   CParameter stranger;
   Call(module_, "ConvertToCBParameter", {Obj(&stranger)});
   EXPECT_EQ(module_->ParameterCount(), 2);
+}
+
+TEST_F(PepKivoModuleRows, PagesAreCountedAddedAndRemoved) {
+  EXPECT_EQ(module_->Pages, nullptr);
+  EXPECT_EQ(Text(module_, "PageCount", {newROCParam(3)}), "0");  // the collection is made first
+  CMenuPageCollection* pages = CMenuPageCollection::Of(module_);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->PageCount(), 3);
+  const uint32_t ids[3] = {2, 3, 7};
+  for (int i = 0; i < 3; ++i) pages->PageAt(i)->PageIdWord = ids[i];
+  auto* added = static_cast<CMenuPage*>(Call(module_, "AddPage")->Object());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->PageId(), 4);  // from the count up, the first id no page has
+  EXPECT_EQ(Text(module_, "PageIndex", {Obj(added)}), "3");
+  EXPECT_EQ(Call(module_, "PageByID", {newROCParam(7)})->Object(), pages->PageAt(2));
+  EXPECT_EQ(Text(module_, "PageByID", {newROCParam(5)}), "null");
+  EXPECT_EQ(Call(module_, "PageByIndex", {newROCParam(3)})->Object(), added);
+  EXPECT_EQ(Text(module_, "PageCount", {newROCParam(-2)}), "4");
+  EXPECT_EQ(pages->PageCount(), 4);  // a negative count changes nothing
+
+  EXPECT_EQ(Text(module_, "RemovePage", {Nothing()}),
+            "error: PepArgValueException PepKivoModule::RemovePage MenuPage 1");
+  EXPECT_EQ(Text(module_, "RemovePage", {Obj(module_)}),
+            "error: PepArgDispatchException PepKivoModule::RemovePage RIOObject PepKivoMenuPage 1");
+  // A page's own script class comes with the menu item classes; until then
+  // every page is refused as well.
+  EXPECT_EQ(Text(module_, "RemovePage", {Obj(added)}),
+            "error: PepArgDispatchException PepKivoModule::RemovePage RIOObject PepKivoMenuPage 1");
+  EXPECT_EQ(pages->PageCount(), 4);
+  Call(module_, "PageCount", {newROCParam(0)});
+  EXPECT_EQ(pages->PageCount(), 0);
+}
+
+TEST_F(PepKivoModuleRows, PresetListIndexWantsAPresetList) {
+  CPersistent* list = module_->AddPresetList();
+  EXPECT_EQ(Text(module_, "PresetListIndex", {Nothing()}), "-1");
+  EXPECT_EQ(Text(module_, "PresetListIndex", {Obj(module_)}),
+            "error: PepArgDispatchException PepKivoModule::PresetListIndex RIOObject PepKivoPresetList 1");
+  EXPECT_EQ(Text(module_, "PresetListCount"), "1");
+  EXPECT_EQ(Call(module_, "PresetListByIndex", {newROCParam(0)})->Object(), list);
+  EXPECT_EQ(Text(module_, "DeletePresetList", {newROCParam(1)}), "false");
+  EXPECT_EQ(Text(module_, "DeletePresetList", {newROCParam(0)}), "true");
+  EXPECT_EQ(module_->PresetListCount(), 0);
 }
 
 }  // namespace

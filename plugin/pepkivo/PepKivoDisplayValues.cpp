@@ -1,5 +1,5 @@
 // The display value objects' script classes.
-#include "plugin/pepkivo/PepKivoDisplay.h"
+#include "plugin/pepkivo/PepKivoDisplayValues.h"
 
 #include "plugin/model/CModule.h"
 #include "plugin/model/CParameter.h"
