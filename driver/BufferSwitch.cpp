@@ -9,9 +9,11 @@ namespace {
 
 // Each event carries its own thread, routine and word, so that the events
 // of two instruments' clients never cross. The records are the driver's own
-// data: an event that runs after its device is gone still reads valid memory.
+// data, taken in turn from a ring: an event that runs after its device is
+// gone still reads valid memory, and a record is taken again only after 63
+// newer notifications, long after the system has run its event (within the
+// frame that scheduled it).
 struct SwitchEvent {
-  volatile LONG busy;
   ULONG thread;
   ULONG_PTR routine;
   ULONG parameter;
@@ -22,11 +24,7 @@ SwitchEvent events[kSwitchEvents];
 volatile LONG nextEvent = 0;
 
 SwitchEvent* TakeEvent() {
-  for (ULONG n = 0; n < kSwitchEvents; ++n) {
-    ULONG i = static_cast<ULONG>(InterlockedIncrement(&nextEvent)) % kSwitchEvents;
-    if (InterlockedCompareExchange(&events[i].busy, 1, 0) == 0) return &events[i];
-  }
-  return nullptr;  // the system has not run 64 events: this one is dropped
+  return &events[static_cast<ULONG>(InterlockedIncrement(&nextEvent)) % kSwitchEvents];
 }
 
 void BufferSwitchEvent(ULONG_PTR referenceData) {
@@ -37,7 +35,6 @@ void BufferSwitchEvent(ULONG_PTR referenceData) {
   wdm::vxd::QueueUserApc(event->routine, event->parameter, event->thread);
   wdm::vxd::EndNestedExecution();
   wdm::vxd::RestoreClientState(clientState);
-  InterlockedExchange(&event->busy, 0);
 }
 
 }  // namespace
@@ -57,7 +54,6 @@ void NotifyHalf(UsbDeviceExtension* ext, ULONG half) {
 
 void QueueBufferSwitchApc(BufferSwitchApc* record) {
   SwitchEvent* event = TakeEvent();
-  if (!event) return;
   event->thread = record->Thread;
   event->routine = record->NormalRoutine;
   event->parameter = static_cast<ULONG>(record->NormalContext);
