@@ -14,6 +14,7 @@
 #include "platform/base/ProgressIndicator.h"
 #include "platform/base/ROCAtom.h"
 #include "platform/base/RIOObject.h"
+#include "platform/base/RegisteredObjectTypes.h"
 #include "platform/base/ScriptObject.h"
 #include "platform/base/ValueText.h"
 
@@ -78,6 +79,7 @@ NimboInterpreter::~NimboInterpreter() {
   for (auto& entry : variables) deleteROCParam(entry.second);
   PepReleaseKeptWrappers();
   m_owners.clear();
+  m_hostObjects.clear();  // before the plug-ins whose code they run go
   for (HostStatement* statement : HostStatementList()) statement->Connect(nullptr);
   for (auto it = m_plugins.rbegin(); it != m_plugins.rend(); ++it) {
     PepForgetDll(it->name.c_str());
@@ -196,6 +198,8 @@ ROCParam* NimboInterpreter::Evaluate(ScriptCursor& cursor) {
       return newROCParam(static_cast<long>(token.integer));
     case ScriptToken::Float:
       return newROCParam(static_cast<float>(token.real));
+    case ScriptToken::Double:
+      return newROCParam(token.real);
     case ScriptToken::String: {
       auto* value = newROCParam();
       value->SetStr(token.text.data(), token.text.size());
@@ -399,6 +403,17 @@ void NimboInterpreter::AddBuiltInStatements() {
     if (name.kind != ScriptToken::Word) {
       nimbo.Fail("new needs a class name");
       return nullptr;
+    }
+    if (!PepFindClass(name.text.c_str()) && PepFindObjectType(name.text.c_str())) {
+      // A host object type a plug-in registered: made by its factory, kept
+      // by nimbo as the host keeps it, until the end of the script.
+      RIOObject* object = PepCreateRegisteredObject(name.text.c_str());
+      if (!object) {
+        nimbo.Fail("the factory of " + name.text + " made no object");
+        return nullptr;
+      }
+      nimbo.m_hostObjects.emplace_back(object);
+      return newROCParam(object);
     }
     auto owner = std::make_unique<ROCAlgo>();
     PepDispatch* wrapper = PepMakeWrapper(name.text.c_str(), owner.get());

@@ -4,7 +4,9 @@
 // assignments and calls on variables:
 //   $x = new CLASS        $x = object [METHOD ...]     $x = EXPR
 // (`new` makes each object with a host module of its own as its owner, as
-// the real host does, so an owner handed back to a script names its object.)
+// the real host does, so an owner handed back to a script names its object;
+// `new TYPE` of a host object type that a plug-in registered, such as
+// CSample, makes one through the type's factory.)
 //   $y.METHOD(args)       print EXPR
 // A new statement is one AddStatement call (keyword lines) or one
 // AddAssignmentSource call ("$x = KEYWORD ..." lines).
@@ -95,6 +97,7 @@ class NimboInterpreter {
   // The host modules that `new` made as the owners of its objects; they go
   // after every value and kept wrapper, before the plug-ins unload.
   std::vector<std::unique_ptr<ROCAlgo>> m_owners;
+  std::vector<std::unique_ptr<RIOObject>> m_hostObjects;  // made by "new" of a host object type
   std::string m_assignmentTarget;
   unsigned m_line = 0;
   bool m_failed = false;

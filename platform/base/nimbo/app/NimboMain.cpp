@@ -8,6 +8,7 @@
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/MenuStatements.h"
+#include "platform/base/nimbo/MemoryStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/base/nimbo/PluginStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     AddPluginStatements(nimbo);
     AddHostModuleStatements(nimbo);
     AddMenuStatements(nimbo);
+    AddMemoryStatements(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {
