@@ -16,15 +16,19 @@ namespace sampler_test {
 
 // An argument list built from C++ values.
 struct Arg {
-    enum Kind { kNone, kInt, kBool, kText, kObject } kind;
+    enum Kind { kNone, kInt, kBool, kText, kObject, kDouble, kValue } kind;
     int32_t i = 0;
+    double d = 0;
     std::string text;
     RIOObject* object = nullptr;
+    ROCParam* value = nullptr;  // shared with the call, so it sees what the method writes
     Arg(int32_t v) : kind(kInt), i(v) {}
     Arg(const char* t) : kind(kText), text(t) {}
     static Arg Bool(bool b) { Arg a(0); a.kind = kBool; a.i = b; return a; }
     static Arg Object(RIOObject* o) { Arg a(0); a.kind = kObject; a.object = o; return a; }
     static Arg None() { Arg a(0); a.kind = kNone; return a; }
+    static Arg Double(double v) { Arg a(0); a.kind = kDouble; a.d = v; return a; }
+    static Arg Value(ROCParam* v) { Arg a(0); a.kind = kValue; a.value = v; return a; }
 };
 
 struct Reply {
@@ -38,13 +42,20 @@ struct Reply {
 inline void Call(PepDispatch* d, const char* method, std::initializer_list<Arg> list, Reply& reply) {
     ROCParams args;
     for (const Arg& a : list) {
+        if (a.kind == Arg::kValue) {
+            a.value->AddRef();
+            args.AddTail(a.value);
+            continue;
+        }
         ROCParam* p = new ROCParam();
         switch (a.kind) {
             case Arg::kInt: p->SetInt(a.i); break;
             case Arg::kBool: p->SetBool(a.i != 0); break;
             case Arg::kText: p->SetStr(a.text.c_str()); break;
             case Arg::kObject: p->SetRIOPtr(a.object, a.object ? a.object->GetDispatch(true) : nullptr); break;
-            case Arg::kNone: break;
+            case Arg::kDouble: p->SetDouble(a.d); break;
+            case Arg::kNone:
+            case Arg::kValue: break;
         }
         args.AddTail(p);
     }
