@@ -124,7 +124,18 @@ bool genericSample::setBitsPerSample(int bits) {
         auto* buf = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(c.frames, 1)), width));
         if (!buf) return false;
         int shift = 8 * (width - c.bytesPerSample);
-        for (int32_t i = 0; c.buffer && i < c.frames; ++i) {
+        bool fast = c.buffer && ((c.bytesPerSample == 2 && width == 4) || (c.bytesPerSample == 4 && width == 2));
+        if (fast && width == 4) {
+            // The common widenings and narrowings without the general loop.
+            const auto* from = reinterpret_cast<const int16_t*>(c.buffer);
+            auto* to = reinterpret_cast<int32_t*>(buf);
+            for (int32_t i = 0; i < c.frames; ++i) to[i] = static_cast<int32_t>(static_cast<uint32_t>(from[i]) << 16);
+        } else if (fast) {
+            const auto* from = reinterpret_cast<const int32_t*>(c.buffer);
+            auto* to = reinterpret_cast<int16_t*>(buf);
+            for (int32_t i = 0; i < c.frames; ++i) to[i] = static_cast<int16_t>(from[i] >> 16);
+        }
+        for (int32_t i = 0; c.buffer && !fast && i < c.frames; ++i) {
             int64_t v = LoadSigned(c.buffer + static_cast<size_t>(i) * c.bytesPerSample, c.bytesPerSample);
             v = shift >= 0 ? v * (int64_t(1) << shift) : v >> -shift;
             StoreSigned(buf + static_cast<size_t>(i) * width, width, static_cast<int32_t>(v));

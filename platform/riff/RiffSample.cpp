@@ -211,6 +211,13 @@ bool RiffSample::CreateInterleavedBuffer() {
     interleaved_.assign(static_cast<size_t>(frames_) * channels * static_cast<size_t>(width), 0);
     for (size_t ch = 0; ch < channels; ++ch) {
         const Channel& c = lin_[ch];
+        if (c.bytesPerSample == 2 && width == 2) {
+            // The common case, without the general width conversion.
+            const auto* src = static_cast<const int16_t*>(c.buffer);
+            auto* dst = reinterpret_cast<int16_t*>(interleaved_.data()) + ch;
+            for (uint32_t f = 0; f < c.frames; ++f) dst[static_cast<size_t>(f) * channels] = src[f];
+            continue;
+        }
         const auto* src = static_cast<const uint8_t*>(c.buffer);
         for (uint32_t f = 0; f < c.frames; ++f) {
             int32_t v = LoadLeft(src + static_cast<size_t>(f) * c.bytesPerSample, c.bytesPerSample);
