@@ -108,13 +108,60 @@ DISPLAY = [7] + target(
     handler(HOME, command(2, 0)),
 ) + [0]
 
+# --- The demo module: parameters whose displays show a number with unit
+# and decimals, a string list and a note. --------------------------------
+def float_bits(x):
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def synth_uuid(n):
+    return [0x5A1E0000 | n, 0x4B7A11D7, 0x0A00A096, 0x74E74224]
+
+
+SYNTH_CONTEXT = 1
+PERSISTENT = 1 << 28  # stored inside the performance file
+
+
+def parameter(name, short, n, value, flags, low, high, display):
+    # type 28; chunk end; key; value; the reserved (empty) value; flags,
+    # range, intensity, two controller words, no links; names; display
+    return ([28, 0] + synth_uuid(n) + [SYNTH_CONTEXT] + integer(value) + [0, 0]
+            + [flags, low, high, float_bits(100.0), 0, 0, 0] + string(name) + string(short) + display)
+
+
+def display_value(format_word, low, high):
+    return [16, 0, format_word, float_bits(1.0), low, high, float_bits(100.0)]
+
+
+def display_string(low, high, texts, values):
+    words = [15, 0, 0, float_bits(1.0), low, high, float_bits(100.0), len(texts)]
+    for t in texts:
+        words += string(t)
+    words += [len(values)]
+    for v in values:
+        words += integer(v)
+    return words
+
+
+PERCENT, NOTE, ONE_DECIMAL = 10, 11, 1 << 16
+SYNTH_INFO = [0] + string("Synth") + synth_uuid(0x100) + [SYNTH_CONTEXT, PERSISTENT | 1]
+SYNTH_PARAMETERS = [
+    parameter("Cutoff", "Cutoff", 1, 550, PERCENT << 8, 0, 1000, display_value(PERCENT | ONE_DECIMAL, 0, 1000)),
+    parameter("Wave", "Wave", 2, 10, 0, 0, 29, display_string(0, 29, ["Saw", "Square", "Noise"], [0, 10, 20])),
+    parameter("Note", "Note", 3, 60, 0, 0, 127, display_value(NOTE, 0, 127)),
+]
+SYNTH = SYNTH_INFO + [20, 0] + SYNTH_INFO + [len(SYNTH_PARAMETERS)]
+for p in SYNTH_PARAMETERS:
+    SYNTH += p
+SYNTH += [0]  # no preset lists
+
 # The performance: named Demo, zero key, one parameter that takes the
-# settings file's value; no preset lists and no modules.
+# settings file's value; no preset lists; the demo module.
 PERFORMANCE = (
     [0x0046504B, 0x01010000, 6, 0, 0] + string("Demo") + [0, 0, 0, 0, 0, 0]
     + [1, 28, 0, 0x64973D85, 0x440936F1, 0x2FB8B482, 0x230EDEE9, 0, 0x80000001, 0, 0, 0, 0, 0x7FFFFFFF,
        0x42C80000, 0, 0, 0] + string("Contrast") + string("Contr") + [0]
-    + [0, 0, 0] + DISPLAY
+    + [0, 0, 1] + SYNTH + DISPLAY
 )
 
 

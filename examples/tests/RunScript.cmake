@@ -10,9 +10,27 @@ set(profile_args "")
 if(EXISTS "${dir}/${name}.ini")
   set(profile_args --profile "${dir}/${name}.ini")
 endif()
+# NAME.fresh beside the script: it runs in a fresh directory of its own that
+# holds a copy of the example mirror (the profile's mirror root), so that
+# every file it saves lies there; the directory is removed afterwards.
+set(workdir "${dir}")
+set(fresh "")
+if(EXISTS "${dir}/${name}.fresh")
+  execute_process(COMMAND mktemp -d OUTPUT_VARIABLE fresh OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
+  if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${fresh}")
+    message(FATAL_ERROR "no fresh directory for ${name}.nimbo")
+  endif()
+  file(COPY "${dir}/../mirror" DESTINATION "${fresh}")
+  file(WRITE "${fresh}/profile.ini" "[staticpath]\nkivo=${fresh}/mirror/\n")
+  set(profile_args --profile "${fresh}/profile.ini")
+  set(workdir "${fresh}")
+endif()
 execute_process(COMMAND "${NIMBO}" --plugin-dir "${PLUGIN_DIR}" ${profile_args} "${SCRIPT}"
-                WORKING_DIRECTORY "${dir}"
+                WORKING_DIRECTORY "${workdir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
+if(fresh)
+  file(REMOVE_RECURSE "${fresh}")
+endif()
 file(READ "${dir}/${name}.expected" expected_out)
 set(expected_err "")
 set(expected_code 0)
