@@ -1,5 +1,8 @@
 include(GoogleTest)
 
+# Runs a command with a fresh TMPDIR of its own, removed afterwards.
+set(KIVO_OWN_TMPDIR ${CMAKE_SOURCE_DIR}/scripts/own-tmpdir.sh)
+
 # kivo_test(NAME SOURCES a_test.cpp ... LIBS lib ...)
 # One test executable; every GoogleTest case becomes a CTest test, listed when
 # the tests run so that building stays quick.
@@ -8,6 +11,8 @@ function(kivo_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${KIVO_GTEST_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # Every test runs with a temporary directory of its own as TMPDIR.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "sh;${KIVO_OWN_TMPDIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

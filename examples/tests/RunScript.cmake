@@ -2,7 +2,8 @@
 # NAME.expected (standard output) and, for a script that must fail,
 # NAME.stderr (standard error; nimbo then exits 2); NAME.ini, when present, is
 # the profile the host reads.
-# cmake -DNIMBO=... -DPLUGIN_DIR=... -DSCRIPT=.../NAME.nimbo -P RunScript.cmake
+# cmake -DNIMBO=... -DPLUGIN_DIR=... -DOWN_TMPDIR=... [-DPROFILE=...] [-DWORKDIR=...] -DSCRIPT=.../NAME.nimbo
+#       -P RunScript.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(name "${SCRIPT}" NAME_WE)
 # NAME.ini beside the script is the host's profile for it.
@@ -25,7 +26,16 @@ if(EXISTS "${dir}/${name}.fresh")
   set(profile_args --profile "${fresh}/profile.ini")
   set(workdir "${fresh}")
 endif()
-execute_process(COMMAND "${NIMBO}" --plugin-dir "${PLUGIN_DIR}" ${profile_args} "${SCRIPT}"
+# WORKDIR, when given, is where the script runs instead.
+if(WORKDIR)
+  set(workdir "${WORKDIR}")
+endif()
+# PROFILE, when given, names the profile instead.
+if(PROFILE)
+  set(profile_args --profile "${PROFILE}")
+endif()
+# The run has a temporary directory of its own as TMPDIR (OWN_TMPDIR makes it).
+execute_process(COMMAND sh "${OWN_TMPDIR}" "${NIMBO}" --plugin-dir "${PLUGIN_DIR}" ${profile_args} "${SCRIPT}"
                 WORKING_DIRECTORY "${workdir}"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 if(fresh)

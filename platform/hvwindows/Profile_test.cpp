@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/TempDirectory.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
@@ -13,10 +14,10 @@ namespace {
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kivo-profile-XXXXXX";
-    int fd = mkstemp(pattern);
+    std::string made;
+    int fd = MakeTempFile("kivo-profile", &made);
     ASSERT_GE(fd, 0);
-    path_ = pattern;
+    path_ = made;
     FILE* f = fdopen(fd, "wb");
     std::fputs(
         "; comment line\n"

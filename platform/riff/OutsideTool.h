@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/TempDirectory.h"
+
 namespace outside_tool {
 
 // The tool's full path, or "" when it is not installed.
@@ -36,9 +38,7 @@ inline std::string Run(const std::string& commandLine) {
 
 // A scratch directory of its own for one test program.
 inline std::string ScratchDir() {
-    char tmpl[] = "/tmp/kivo-test-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
+    return MakeTempDirectory("kivo-test");
 }
 
 // The scratch directory of this test program, made on first use and
@@ -48,7 +48,7 @@ inline const std::string& Dir() {
         std::string path = ScratchDir();
         ~Scratch() {
             std::error_code ignored;
-            if (path.rfind("/tmp/kivo-test-", 0) == 0) std::filesystem::remove_all(path, ignored);
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
         }
     };
     static const Scratch dir;

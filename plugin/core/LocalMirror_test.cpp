@@ -31,8 +31,9 @@ TEST(LocalMirror, RootComesFromTheHostProfileOnEveryUse) {
   const wxString previous = hvGetHostProfilePath();
   hvSetHostProfilePath(wxString());
   EXPECT_EQ(LocalMirror::GetRoot(), "d:/halvard/kivo/");
-  char name[] = "/tmp/kivo-profile-XXXXXX";
-  const int fd = mkstemp(name);
+  std::string made;
+  const int fd = MakeTempFile("kivo-profile", &made);
+  const char* name = made.c_str();
   ASSERT_GE(fd, 0);
   close(fd);
   hvSetHostProfilePath(name);

@@ -1,5 +1,5 @@
 #pragma once
-// Test helper: a fresh directory under /tmp for one test, removed afterwards,
+// Test helper: a fresh directory below TMPDIR for one test, removed afterwards,
 // with small helpers to write and read whole files in it.
 
 #include <stdlib.h>
@@ -9,11 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "platform/base/TempDirectory.h"
+
 class ScratchDir {
 public:
     ScratchDir() {
-        char templ[] = "/tmp/kivo-scratch-XXXXXX";
-        if (mkdtemp(templ)) dir_ = templ;
+        dir_ = MakeTempDirectory("kivo-scratch");
     }
     ~ScratchDir() {
         std::error_code ignored;

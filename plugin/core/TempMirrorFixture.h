@@ -2,6 +2,7 @@
 // Test fixture: a fresh local mirror in a temporary directory, made the
 // mirror's root for the test's lifetime, with helpers to lay out files.
 
+#include "platform/base/TempDirectory.h"
 #include "plugin/core/LocalMirror.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,8 @@
 class TempMirrorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/kivo-mirror-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = MakeTempDirectory("kivo-mirror");
+    ASSERT_FALSE(dir_.empty());
     root_ = std::make_unique<ScopedMirrorRoot>(wxString(dir_ + "/"));
   }
   void TearDown() override {

@@ -226,7 +226,9 @@ TEST(VariantStreamForm, AStreamsValuesShareOneBudgetOfAnnouncedWords) {
     Variant v;
     EXPECT_EQ(v.Read(s), 0);
     EXPECT_TRUE(v.IsEmpty());
-    if (kHeapFiguresAreReal) EXPECT_LT(HeapInUse(), before + 64 * kMiB);
+    if (kHeapFiguresAreReal) {
+      EXPECT_LT(HeapInUse(), before + 64 * kMiB);
+    }
   }
   // Sixteen such values are the floor's 4 Mi words; a seventeenth passes it,
   // unless the stream is long enough to raise the budget.

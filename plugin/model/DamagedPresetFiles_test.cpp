@@ -73,7 +73,9 @@ TEST_F(DamagedPresetFiles, FixedCountsAboveTheirCapacityAreADamagedHeader) {
       EXPECT_FALSE(file.OpenFile("/IF/BANKS/D.KPL", &header)) << c.what;
       EXPECT_EQ(header.result, PresetFileHeader::kHeaderTooLong) << c.what;
       if (c.addBank) file.AddBank(Packed("New").data());
-      if (kHeapFiguresAreReal) EXPECT_LT(HeapInUse(), before + 64 * kMiB) << c.what;
+      if (kHeapFiguresAreReal) {
+        EXPECT_LT(HeapInUse(), before + 64 * kMiB) << c.what;
+      }
     }
     EXPECT_EQ(ReadWords("IF/BANKS/D.KPL"), c.file) << c.what;
   }
@@ -92,7 +94,9 @@ TEST_F(DamagedPresetFiles, ABankChunkThatDoesNotReadIsRebuiltOnceAtTheCap) {
     ASSERT_TRUE(onDemand.OpenFile("/IF/BANKS/C.KPL", nullptr));
     ASSERT_NE(onDemand.Bank(0), nullptr);
     EXPECT_EQ(onDemand.Bank(0)->PresetCount(), 65535);
-    if (kHeapFiguresAreReal) EXPECT_LT(HeapInUse(), before + 64 * kMiB);
+    if (kHeapFiguresAreReal) {
+      EXPECT_LT(HeapInUse(), before + 64 * kMiB);
+    }
   }
   EXPECT_LE(ReadWords("IF/BANKS/C.KPL").size(), file.size() + 7 * 65535 + 3);
 }
@@ -110,6 +114,8 @@ TEST_F(DamagedPresetFiles, OldFilesAreBoundedByTheSlotsOfAllTheirBanks) {
     EXPECT_EQ(old.OpenFile("/IF/BANKS/O.KPL", &header), banks == 4) << banks;
     EXPECT_EQ(header.result, banks == 4 ? 0 : PresetFileHeader::kHeaderTooLong) << banks;
     EXPECT_EQ(old.BankCount(), banks == 4 ? 4 : 0);
-    if (kHeapFiguresAreReal) EXPECT_LT(HeapInUse(), before + 64 * kMiB) << banks;
+    if (kHeapFiguresAreReal) {
+      EXPECT_LT(HeapInUse(), before + 64 * kMiB) << banks;
+    }
   }
 }

@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <istream>
 
 #include "platform/base/ClassRegistry.h"
@@ -16,6 +18,7 @@
 #include "platform/base/RIOObject.h"
 #include "platform/base/RegisteredObjectTypes.h"
 #include "platform/base/ScriptObject.h"
+#include "platform/base/TempDirectory.h"
 #include "platform/base/ValueText.h"
 
 namespace {
@@ -88,6 +91,8 @@ NimboInterpreter::~NimboInterpreter() {
   PepScriptObject::SetCallObserver(nullptr);
   HostSetSignalEcho(nullptr);
   ProgressIndicator::SetObserver(nullptr);
+  std::error_code ignored;
+  if (!m_tempDir.empty()) std::filesystem::remove_all(m_tempDir, ignored);
 }
 
 void NimboInterpreter::AddStatement(const std::string& keyword, Statement statement) {
@@ -386,9 +391,18 @@ void NimboInterpreter::AddBuiltInStatements() {
         line += cursor.Next().text;
         continue;
       }
+      // hex VALUE: an integer as 0x and eight upper-case hex digits.
+      const bool hex = cursor.Peek().kind == ScriptToken::Word && cursor.Peek().text == "hex";
+      if (hex) cursor.Next();
       ROCParam* value = nimbo.Evaluate(cursor);
       if (!value) return false;
-      line += ValueText(value);
+      if (hex && value->Type() == ROC_INT) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value->Long() & 0xFFFFFFFF));
+        line += text;
+      } else {
+        line += ValueText(value);
+      }
       deleteROCParam(value);
     } while (cursor.Accept(","));
     if (!cursor.AtEnd()) {
@@ -425,6 +439,20 @@ void NimboInterpreter::AddBuiltInStatements() {
     nimbo.m_owners.push_back(std::move(owner));
     wrapper->DropHostRef();
     return value;
+  });
+  // $path = tempfile "name": a path in the run's own temporary directory.
+  AddAssignmentSource("tempfile", [](NimboInterpreter& nimbo, ScriptCursor& cursor) -> ROCParam* {
+    const ScriptToken& name = cursor.Next();
+    if (name.kind != ScriptToken::String || name.text.empty() || name.text.find('/') != std::string::npos) {
+      nimbo.Fail("tempfile needs a file name");
+      return nullptr;
+    }
+    if (nimbo.m_tempDir.empty()) nimbo.m_tempDir = MakeTempDirectory("nimbo");
+    if (nimbo.m_tempDir.empty()) {
+      nimbo.Fail("cannot make a temporary directory");
+      return nullptr;
+    }
+    return newROCParam((nimbo.m_tempDir + "/" + name.text).c_str());
   });
   AddAssignmentSource("object", [](NimboInterpreter&, ScriptCursor& cursor) -> ROCParam* {
     std::vector<std::string> methods;

@@ -99,6 +99,9 @@ class NimboInterpreter {
   std::vector<std::unique_ptr<ROCAlgo>> m_owners;
   std::vector<std::unique_ptr<RIOObject>> m_hostObjects;  // made by "new" of a host object type
   std::string m_assignmentTarget;
+  // The run's own temporary directory, made by the first `tempfile` and
+  // removed with everything in it when the run ends.
+  std::string m_tempDir;
   unsigned m_line = 0;
   bool m_failed = false;
 };

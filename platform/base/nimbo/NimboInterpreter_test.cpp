@@ -125,10 +125,10 @@ TEST(NimboInterpreter, PrintJoinsValuesAndShowsStringLiteralsAsText) {
   PepNewDllInfoTag("NimboTest", &g_record);
   std::string errors;
   EXPECT_EQ(RunScript("$s = \"in a variable\"\nprint \"label:\", 3, $s, \"\", true\nprint \"a\tb\"\n"
-                      "print nothing, null, [nothing, \"x\"]\nprint 1,\n$o = new OutArgs\nprint $o.Fill(1, 2), \"x\" 4\n"
+                      "print nothing, null, [nothing, \"x\"], hex 16908288, hex -1, hex \"s\"\nprint 1,\n$o = new OutArgs\nprint $o.Fill(1, 2), \"x\" 4\n"
                       "$n = nothing\n$n.Fill()\n$x = $o.Stray()\nprint $x\n$x.Fill()\n",
                       &errors),
-            "label: 3 \"in a variable\"  true\na\tb\nnull null [null, \"x\"]\n<Unregistered>\n");
+            "label: 3 \"in a variable\"  true\na\tb\nnull null [null, \"x\"] 0x01020000 0xFFFFFFFF \"s\"\n<Unregistered>\n");
   EXPECT_EQ(errors,
             "nimbo: 5: expected a value\nnimbo: 7: unexpected '4'\nnimbo: 9: $n is not an object\n"
             "nimbo: 12: no script class Unregistered is registered\n");
