@@ -228,9 +228,15 @@ void CMenuDisplay::WatchParameter(CParameter* parameter, CMenuItem* item) {
 
 void CMenuDisplay::ClearWatch(int32_t index) {
   WatchEntry& entry = watches_[index];
-  if (entry.parameter != nullptr) entry.parameter->Flags &= ~CParameter::kWatched;
+  CParameter* parameter = entry.parameter;
   entry = WatchEntry{};
   if (index == watchCount_ - 1) --watchCount_;
+  // A parameter that another entry still watches keeps its flag, so that
+  // its destructor still takes that entry off the list.
+  if (parameter == nullptr) return;
+  for (int32_t i = 0; i < watchCount_; ++i)
+    if (watches_[i].parameter == parameter) return;
+  parameter->Flags &= ~CParameter::kWatched;
 }
 
 void CMenuDisplay::UnwatchParameter(CParameter* parameter) {
