@@ -7,6 +7,7 @@
 #include "plugin/core/CoreError.h"
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/LocalMirror.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/WordStream.h"
 #include "plugin/menu/CMenuPage.h"
@@ -126,7 +127,11 @@ void CMenuPageCollection::Write(WordStream& stream) {
 }
 
 bool CMenuPageCollection::SaveFile(const Variant& path) {
-  FileWordStream* file = OpenFileStream(wxString::FromUTF8(path.GetCString()), "wb");
+  // A path on neither drive names the file under /IF/, where the loader
+  // looks first, never one in the process's working directory.
+  wxString devicePath = wxString::FromUTF8(path.GetCString());
+  if (!IsIFPath(devicePath) && !IsCFPath(devicePath)) devicePath = "/IF/" + devicePath;
+  FileWordStream* file = OpenFileStream(devicePath, "wb");
   if (file == nullptr) return false;
   WordStream& stream = *file;
   const uint32_t header[2] = {kMagic, kVersion};
