@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -489,6 +491,18 @@ TEST_F(SampleMethods, PresetNamesOfASoundFontInTheOrderOfItsHeaders) {
     ASSERT_EQ(count, static_cast<int>(expected.size()));
     ASSERT_EQ(names->ElementCount(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(names->Element(static_cast<uint32_t>(i))->String(), expected[i]);
+    // fluidsynth lists the same presets (by bank and number, so as a set).
+    if (std::string fluid = outside_tool::Find("fluidsynth"); !fluid.empty()) {
+        std::string commands = outside_tool::Dir() + "/fluid.cmd";
+        outside_tool::WriteBytes(commands, {'i', 'n', 's', 't', ' ', '1', '\n', 'q', 'u', 'i', 't', '\n'});
+        std::string listing = outside_tool::Run(fluid + " -a file -o audio.file.name=/dev/null -n -f " + commands +
+                                                " " + font + " </dev/null");
+        std::multiset<std::string> listed, ours(expected.begin(), expected.end());
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);)
+            if (line.size() > 8 && line[3] == '-' && line[7] == ' ') listed.insert(line.substr(8));
+        EXPECT_EQ(listed, ours);
+    }
     // Not a SoundFont: 0, the array untouched.
     ROCParam* kept = newROCParam(ROC_ARRAY);
     kept->AppendElement(newROCParam(5));

@@ -13,10 +13,12 @@ if(EXISTS "${dir}/${name}.ini")
 endif()
 # NAME.fresh beside the script: it runs in a fresh directory of its own that
 # holds a copy of the example mirror (the profile's mirror root), so that
-# every file it saves lies there; the directory is removed afterwards.
+# every file it saves lies there; the directory is removed afterwards. A
+# folder NAME.files beside the script does the same, and its files are
+# copied into the fresh directory as the script's fixtures.
 set(workdir "${dir}")
 set(fresh "")
-if(EXISTS "${dir}/${name}.fresh")
+if(EXISTS "${dir}/${name}.fresh" OR IS_DIRECTORY "${dir}/${name}.files")
   execute_process(COMMAND mktemp -d OUTPUT_VARIABLE fresh OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE made)
   if(NOT made EQUAL 0 OR NOT IS_DIRECTORY "${fresh}")
     message(FATAL_ERROR "no fresh directory for ${name}.nimbo")
@@ -25,6 +27,10 @@ if(EXISTS "${dir}/${name}.fresh")
   file(WRITE "${fresh}/profile.ini" "[staticpath]\nkivo=${fresh}/mirror/\n")
   set(profile_args --profile "${fresh}/profile.ini")
   set(workdir "${fresh}")
+  if(IS_DIRECTORY "${dir}/${name}.files")
+    file(GLOB fixtures "${dir}/${name}.files/*")
+    file(COPY ${fixtures} DESTINATION "${fresh}")
+  endif()
 endif()
 # WORKDIR, when given, is where the script runs instead.
 if(WORKDIR)
