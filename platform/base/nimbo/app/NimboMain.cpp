@@ -11,6 +11,7 @@
 #include "platform/base/nimbo/MemoryStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/base/nimbo/PluginStatements.h"
+#include "platform/base/nimbo/ScratchStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     AddHostModuleStatements(nimbo);
     AddMenuStatements(nimbo);
     AddMemoryStatements(nimbo);
+    AddScratchStatements(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {
