@@ -67,11 +67,16 @@ TEST(SamplerScriptClass, TheClassAnswersItsNamesAndFindsMethodsByExactName) {
     EXPECT_EQ(f.editor->Owner(), f.owner);
     EXPECT_EQ(f.editor->GetHashTable(), f.editor->GetHashTable());
     ASSERT_TRUE(f.BoolCall("Create", {Arg::Object(nullptr)}));
+    // The row's own name, as the table spells it, finds it: a row not built
+    // yet answers an exception that names it.
     Reply r;
     Call(f.editor, "PRGprority", {}, r);
-    EXPECT_EQ(r.code, 0);
-    Call(f.editor, "PRGpriority", {}, r);
-    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.Kind(), "PepException");
+    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::PRGprority: not built yet"});
+    Reply missing;
+    Call(f.editor, "PRGpriority", {}, missing);
+    EXPECT_NE(missing.code, 0);
+    EXPECT_NE(missing.Details(), r.Details());
 }
 
 TEST(SamplerScriptClass, NoProgramIsReportedBeforeArgumentErrors) {

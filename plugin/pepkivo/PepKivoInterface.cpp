@@ -45,7 +45,6 @@ int PepKivoInterface::AdjustModule(ROCParams* args, ROCParam** result) {
   if (int error = CheckHostObjectKind(module, result, kAdjustModule, "ModuleToAdjust", 1, &RIOObject::isROCAlgo,
                                       "ROCAlgo", &hostModule))
     return error;
-  // The conversion of the module and the modules below it arrives with the
-  // module converter; until then nothing is converted.
-  return 0;
+  // The conversion of the module and the modules below it is not built yet.
+  return NotBuilt(result, kAdjustModule);
 }

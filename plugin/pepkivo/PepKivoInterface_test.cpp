@@ -127,7 +127,8 @@ TEST_F(PepKivoInterfaceTest, AdjustModuleChecksItsArgument) {
     std::vector<ROCParam*> args;
     std::string expected;
   } cases[] = {
-      {{new ROCParam(&module, nullptr)}, "null"},
+      // The conversion itself is not built yet.
+      {{new ROCParam(&module, nullptr)}, std::string("error: PepException ") + label + ": not built yet"},
       {{newROCParam(ROC_OBJECT)}, std::string("error: PepArgValueException ") + label + " ModuleToAdjust 1"},
       {{newROCParam(instrument)}, std::string("error: PepArgPTypeException ") + label + " CInstrument ROCAlgo 1"},
       {{newROCParam(3)}, std::string("error: PepArgTypeException ") + label + " ModuleToAdjust 11 1"},

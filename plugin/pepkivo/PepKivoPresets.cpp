@@ -1,6 +1,6 @@
-// The preset and bank rows of PepKivo. They check their arguments and answer
-// as for an instrument without a connection; the preset commands themselves
-// arrive with presets and banks.
+// The preset and bank rows of PepKivo. They check their arguments; the preset
+// commands themselves are not built yet, so each then answers an exception
+// that names it.
 #include "platform/base/PepExceptions.h"
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoRows.h"
@@ -17,8 +17,7 @@ const ScriptArgs::Arg kOptionalPresetName{"PresetName", ROC_STRING, true};
 int PepKivo::USBGetPreset(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBGetPreset), {kContextID, kPLIdx, kBankIdx, kPresetIdx}))
         return error;
-    *result = newROCParam(static_cast<RIOObject*>(nullptr));
-    return 0;
+    return ScriptArgs::NotBuilt(result, LABEL(USBGetPreset));
 }
 
 int PepKivo::USBSetPreset(ROCParams* args, ROCParam** result) {
@@ -26,70 +25,66 @@ int PepKivo::USBSetPreset(ROCParams* args, ROCParam** result) {
                                       {kContextID, kPLIdx, kBankIdx, kPresetIdx, kPresetName,
                                        {"PresetFlags", ROC_INT, true}}))
         return error;
-    *result = nullptr;
-    return 0;
+    return ScriptArgs::NotBuilt(result, LABEL(USBSetPreset));
 }
 
 int PepKivo::USBCreatePreset(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBCreatePreset),
                                       {kContextID, kPLIdx, kBankIdx, kPresetIdx, kPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBCreatePreset));
 }
 
 int PepKivo::USBDeletePreset(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBDeletePreset),
                                       {kContextID, kPLIdx, kBankIdx, kPresetIdx, kOptionalPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBDeletePreset));
 }
 
 int PepKivo::USBRenamePreset(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBRenamePreset),
                                       {kContextID, kPLIdx, kBankIdx, kPresetIdx, kPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBRenamePreset));
 }
 
 int PepKivo::USBCreateBank(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBCreateBank), {kContextID, kPLIdx, kOptionalPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBCreateBank));
 }
 
 int PepKivo::USBDeleteBank(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBDeleteBank),
                                       {kContextID, kPLIdx, kBankIdx, kOptionalPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBDeleteBank));
 }
 
 int PepKivo::USBRenameBank(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBRenameBank), {kContextID, kPLIdx, kBankIdx, kPresetName}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBRenameBank));
 }
 
 int PepKivo::USBOpenPresetFile(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBOpenPresetFile),
                                       {kContextID, kPLIdx, {"PresetFilePath", ROC_STRING}}))
         return error;
-    return AnswerFalse(result);
+    return ScriptArgs::NotBuilt(result, LABEL(USBOpenPresetFile));
 }
 
 int PepKivo::USBClosePresetFile(ROCParams* args, ROCParam** result) {
     if (int error = ScriptArgs::Check(args, result, LABEL(USBClosePresetFile), {kContextID, kPLIdx}))
         return error;
-    *result = newROCParam("");
-    return 0;
+    return ScriptArgs::NotBuilt(result, LABEL(USBClosePresetFile));
 }
 
 int PepKivo::ReleaseTempPreset(ROCParams*, ROCParam** result) {
-    *result = nullptr;
-    return 0;
+    return ScriptArgs::NotBuilt(result, LABEL(ReleaseTempPreset));
 }
 
 int PepKivo::USBGetPerformanceSnapshot(ROCParams*, ROCParam** result) {
-    *result = newROCParam(static_cast<RIOObject*>(nullptr));
-    return 0;
+    return ScriptArgs::NotBuilt(result, LABEL(USBGetPerformanceSnapshot));
 }

@@ -84,8 +84,11 @@ TEST(PepSamplerProgramPlugin, LoadsRegistersOneClassAndOneTypeAndUnloads) {
         Reply locked;
         ASSERT_EQ(Call(editor, "IsLocked", none, locked), 0);
         EXPECT_TRUE(locked.value->Bool());
-        Reply stub;
-        EXPECT_EQ(Call(editor, "KGlowKey", none, stub), 0);
+        // A row not built yet answers an exception that names it.
+        Reply unbuilt;
+        EXPECT_NE(Call(editor, "KGlowKey", none, unbuilt), 0);
+        ASSERT_NE(unbuilt.value, nullptr);
+        EXPECT_STREQ(unbuilt.value->ExceptionKind(), "PepException");
     }
     editor->DropHostRef();
     PepForgetDll("PepSamplerProgram");
