@@ -30,7 +30,7 @@ TEST(InstanceTableEncoding, EveryEntryAndStateLandsInItsOwnBits) {
   }
 }
 
-TEST(InstanceTableEncoding, ThreeStartedInstrumentsGiveTheDocumentedBytes) {
+TEST(InstanceTableEncoding, ThreeStartedInstrumentsGiveBytes09And01) {
   InstanceStateTable table{};
   for (ULONG i = 0; i < 3; ++i) SetInstanceState(table, i, InstanceStarted);
   EXPECT_EQ(table.Bytes[0], 0x09);

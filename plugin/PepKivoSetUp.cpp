@@ -32,9 +32,10 @@ void SetUpPepKivo() {
 
   // Core globals follow, in their order, each registering its release.
 
-  // The object type table: the core's own classes stand in it already; each
-  // class of the model and the menus adds its one entry to this list,
-  // e.g. {kObjectTypeModule, &CModule::Create}.
+  // The object type table: the core's own classes stand in it already; the
+  // model's and the menus' classes come in their folders' lists
+  // (plugin/model/ModelObjectTypes.h, plugin/menu/MenuObjectTypes.h), where a
+  // new class adds its entry.
   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
 
   ParameterChangeQueue::Reset();

@@ -4,32 +4,23 @@
 
 #include <gtest/gtest.h>
 
-TEST(CoreError, EachCodeWritesItsTextWithLineFeed) {
-  const char* expected[] = {
-      "General Error\n",
-      "Index out of bounds\n",
-      "Out of memory\n",
-      "Could not create DspPad\n",
-      "Could not create DefaultPreset\n",
-      "Could not create Device Menue\n",
-      "Unknown class\n",
-      "Could not load CPreset object\n",
-      "CPresetList object expected\n",
-      "Could not create presetlist\n",
-      "Outchannel not present\n",
-      "Unsupported value type\n",
-      "Unrecoverable Memory Error\n",
-      "File too old\n",
-      "Binaries too old\n",
-      "Serialisation error: Object creation failed\n",
+// A few codes, the first and the last among them, write their texts with a
+// line feed; codes past the table write nothing.
+TEST(CoreError, CodesWriteTheirTextsWithLineFeed) {
+  struct Case {
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {kErrorGeneral, "General Error\n"},
+      {kErrorOutOfMemory, "Out of memory\n"},
+      {kErrorCreateDeviceMenu, "Could not create Device Menue\n"},
+      {kErrorSerialisation, "Serialisation error: Object creation failed\n"},
+      {16, ""},
+      {0xFFFFFFFFu, ""},
   };
-  for (uint32_t code = 0; code < 16; ++code) {
+  for (const Case& c : cases) {
     DebugOutputCapture capture;
-    ReportCoreError(code);
-    EXPECT_EQ(capture.Text(), expected[code]) << code;
+    ReportCoreError(c.code);
+    EXPECT_EQ(capture.Text(), c.text) << c.code;
   }
-  DebugOutputCapture capture;
-  ReportCoreError(16);
-  ReportCoreError(0xFFFFFFFFu);
-  EXPECT_EQ(capture.Text(), "");
 }

@@ -26,7 +26,7 @@ struct RangedParameter {
   CParameter p;
 };
 
-TEST(CParameter, StartsWithTheDocumentedValues) {
+TEST(CParameter, StartsUnnamedWithTheFullRangeIntensity100AndNoController) {
   CParameter p;
   EXPECT_EQ(p.GetObjectType(), 28u);
   EXPECT_EQ(p.Flags, 0u);

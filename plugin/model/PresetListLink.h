@@ -10,9 +10,8 @@ class CPersistent;
 class WordStream;
 
 // The model's calls into a module's preset lists (held as their persistent
-// objects) and their preset files, in
-// one place. The preset classes answer them; until they are in the object type
-// table no module holds a preset list, and each call answers "nothing there".
+// objects) and their preset files, in one place; CPresetList and CPresetFile
+// answer them. A null list answers "nothing there".
 namespace PresetListLink {
 
 constexpr uint32_t kPresetListType = 22;
