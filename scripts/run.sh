@@ -6,4 +6,6 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$jobs" >/dev/null
-exec build/native/platform/base/nimbo/nimbo --plugin-dir build/native/plugin --profile examples/kivo.ini examples/demo.nimbo
+# The demo writes only below a temporary directory of its own, removed afterwards.
+exec sh scripts/own-tmpdir.sh build/native/platform/base/nimbo/nimbo --plugin-dir build/native/plugin \
+  --profile examples/kivo.ini examples/demo.nimbo
