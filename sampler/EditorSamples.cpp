@@ -27,6 +27,14 @@ void PepSamplerProgram::ReleaseSample(CSample*& object) {
     object = nullptr;
 }
 
+void PepSamplerProgram::SampleDeletionNotice(const genericSample* sample) {
+    if (CSample* object = sample ? sampleCache.FindBySample(sample) : nullptr) object->NotifyDeleting();
+}
+
+void PepSamplerProgram::ZoneSampleLeaves(int32_t keyGroup, int32_t zone) {
+    if (genericSample* s = Program() ? Program()->zoneSample(keyGroup, zone) : nullptr) sampleCache.RemoveBySample(s);
+}
+
 void PepSamplerProgram::NotifySampleParameter(int32_t number, ROCParam* value) {
     ROCParam* index = newROCParam(static_cast<long>(number));
     NotifyParameterChanged(index, value);  // no keygroup and zone: -1 and -1

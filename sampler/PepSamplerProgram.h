@@ -104,6 +104,12 @@ public:
     void ReleaseSample(CSample*& object);
     // Deletes the cached objects over samples that nobody else holds.
     void PurgeSamples() { sampleCache.Purge(); }
+    // Before a sample's data change under a script's object: the cached
+    // object over sample, if any, tells the registered modules
+    // ("OnDeletingSmpl").
+    void SampleDeletionNotice(const genericSample* sample);
+    // A zone's sample is about to leave it: the cached object over it goes.
+    void ZoneSampleLeaves(int32_t keyGroup, int32_t zone);
 
     // Program lifecycle.
     int Dirty(ROCParams* args, ROCParam** result);

@@ -514,3 +514,61 @@ TEST_F(SampleMethods, PresetNamesOfASoundFontInTheOrderOfItsHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sampler_test;
+
+// A host module that hears the sample notices as well.
+struct SampleListener {
+    PepScriptObject* module =
+        PepScriptObject::NewModule({"OnProgramParameterChanged", "OnDeletingPrg", "OnDeletingSmpl"});
+    SampleListener() { module->AddHostRef(); }
+    ~SampleListener() { module->DropHostRef(); }
+    size_t seen = 0;
+    // The calls heard since the last look.
+    std::vector<std::string> Heard() {
+        const std::vector<std::string>& calls = module->Calls();
+        std::vector<std::string> fresh(calls.begin() + static_cast<long>(seen), calls.end());
+        seen = calls.size();
+        return fresh;
+    }
+};
+
+TEST_F(SampleMethods, ModulesHearLoopChangesAndObjectsGoingThatTheEditorMade) {
+    SampleListener listener;
+    Reply reg;
+    Call(f.editor, "Register", {Arg::Object(listener.module->Target())}, reg);
+    ASSERT_TRUE(Bool("Create", {Arg::Object(nullptr)}));
+    ASSERT_TRUE(Bool("SampleCreate", {0, 0, "wav"}));
+    Reply zone;
+    Call(f.editor, "SampleGet", {0, 0}, zone);
+    auto* o = static_cast<CSample*>(zone.value->Object());
+    ASSERT_NE(o, nullptr);
+    Arg s = Arg::Object(o);
+    o->Resize(100);
+    Int("SampleLoopCount", {s, 3});
+    listener.Heard();
+    Int("SampleLoopStart", {s, 2, 40});
+    Int("SampleLoopEnd", {s, 2, 90});
+    Int("SampleLoopTimes", {s, 2, 4});
+    Call(f.editor, "SampleLoopFineLen", {s, 2, Arg::Double(5e9)}, *std::make_unique<Reply>());
+    Int("SampleLoopFindStart", {s, 2, 0, 80, 0});
+    EXPECT_EQ(listener.Heard(), (std::vector<std::string>{
+                                    "OnProgramParameterChanged(<PepSamplerProgram>, 302, 40, -1, -1)",
+                                    "OnProgramParameterChanged(<PepSamplerProgram>, 303, 90, -1, -1)",
+                                    "OnProgramParameterChanged(<PepSamplerProgram>, 308, 2147483647, -1, -1)"}));
+    // The notice before a sample's data change, and the object going.
+    f.editor->SampleDeletionNotice(o->Sample());
+    EXPECT_EQ(listener.Heard(), std::vector<std::string>{"OnDeletingSmpl(<PepSamplerProgram>, <CSample>)"});
+    f.editor->ZoneSampleLeaves(0, 0);
+    EXPECT_EQ(listener.Heard(), std::vector<std::string>{"OnDeletingSmpl(<PepSamplerProgram>, <CSample>)"});
+    EXPECT_EQ(f.editor->sampleCache.Count(), 0u);
+    // Objects without owner go without a word.
+    delete new CSample(nullptr);
+    Call(f.editor, "ReadTempSample", {MonoWav().c_str()}, *std::make_unique<Reply>());
+    Call(f.editor, "DeleteTempSample", {}, *std::make_unique<Reply>());
+    EXPECT_EQ(listener.Heard(), std::vector<std::string>{});
+}
+
+}  // namespace
