@@ -117,11 +117,15 @@ class Statement : public HostStatement {
   std::ostream* out_ = nullptr;
 };
 
-Statement g_statement;
+// Made by the set-up and deleted by its exit handler, so that no static
+// destructor can run before the withdrawal.
+Statement* g_statement = nullptr;
 
 void Withdraw() {
-  g_statement.Connect(nullptr);
   RegisterHostStatement("midi", nullptr);
+  if (g_statement != nullptr) g_statement->Connect(nullptr);
+  delete g_statement;
+  g_statement = nullptr;
 }
 
 }  // namespace
@@ -129,7 +133,8 @@ void Withdraw() {
 namespace MidiStatement {
 
 void SetUp() {
-  RegisterHostStatement("midi", &g_statement);
+  if (g_statement == nullptr) g_statement = new Statement();
+  RegisterHostStatement("midi", g_statement);
   RegisterExitHandler(&Withdraw);
 }
 
