@@ -245,4 +245,12 @@ TEST(VariantStreamForm, AStreamsValuesShareOneBudgetOfAnnouncedWords) {
     Variant v;
     EXPECT_EQ(v.Read(s), c.result) << c.values << " " << c.padding;
   }
+  // A pass from the start again has the whole budget again.
+  std::vector<uint32_t> one{0x101FFFFF, 1, 7};
+  WordsStream s(one);
+  Variant v;
+  for (int pass = 0; pass < 20; ++pass) {
+    s.Seek(0, 0);
+    EXPECT_EQ(v.Read(s), 1) << pass;
+  }
 }

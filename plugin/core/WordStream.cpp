@@ -114,6 +114,8 @@ int32_t WordStream::Seek(int32_t offset, int whence) {
   DropReadAhead();
   const int32_t result = SeekRaw(offset, whence);
   ResetCounter();
+  // Back at the start, a new pass over the stream begins with a new budget.
+  if (whence == 0 && offset == 0 && result == 0) payloadWordsTaken_ = 0;
   return result;
 }
 

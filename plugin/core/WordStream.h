@@ -54,7 +54,8 @@ class WordStream {
   int32_t GetWordsLeft() const;
 
   // The payload words that the values read from this stream may announce,
-  // across all its reads: 256 for each word of the stream, and at least
+  // across all its reads in one pass (a seek to the start or a reopen begins
+  // a new one): 256 for each word of the stream, and at least
   // kMinPayloadBudget. Takes n more and answers true, or takes nothing and
   // answers false when n more would pass it.
   static constexpr uint64_t kPayloadWordsPerWord = 256;
@@ -63,7 +64,10 @@ class WordStream {
 
   void Flush() { FlushRaw(); }
   int Close();
-  bool Reopen() { return ReopenRaw(); }
+  bool Reopen() {
+    payloadWordsTaken_ = 0;
+    return ReopenRaw();
+  }
   bool Truncate(int32_t n);
 
   // The name's text (the file name; empty for memory streams).
