@@ -27,6 +27,12 @@ CMidiEngine::CMidiEngine() {
 }
 
 CMidiEngine::~CMidiEngine() {
+  // Parameters that outlive the engine must not call into it.
+  if (midiModule_ != nullptr) UnbindCallbackParameters(midiModule_, BindingTable());
+  for (CMidiPart* part : parts_) {
+    if (CModule* module = part->arpeggiator.Module()) part->arpeggiator.UnbindCallbackParameters(module, CArpeggiator::BindingTable());
+    if (CModule* module = part->sequencer.Module()) part->sequencer.UnbindCallbackParameters(module, CStepSequencer::BindingTable());
+  }
   for (CMidiPart*& part : parts_) {
     delete part;
     part = nullptr;

@@ -537,4 +537,27 @@ TEST_F(MidiEngineTest, AParameterOrModuleDeletedWithoutDetachLeavesNoReference) 
   EXPECT_EQ(engine.Part(3).synth, nullptr);
 }
 
+TEST(CMidiEngine, ParametersThatOutliveTheEngineNoLongerReachIt) {
+  CPerformance performance;
+  auto* midi = new CModule();
+  midi->SetContextID(CMidiEngine::kMidiModuleContextID);
+  auto* channel = static_cast<CCallbackParameter*>(CCallbackParameter::Create());
+  const MidiUuid::Words uuid = MidiUuid::Parse("C733D921-01F8-11D7-96E3-00A02442E774");
+  for (int i = 0; i < 4; ++i) channel->Key.uuid[i] = uuid.w[i];
+  ValueKinds::SetInteger(channel->Value, 3);
+  midi->AddParameter(channel);
+  performance.AppendModule(midi);
+  midi->AttachToPerformance(&performance);
+  {
+    CMidiEngine engine;
+    engine.AttachPerformance(&performance);
+    EXPECT_EQ(engine.Part(0).channel, 3);
+    EXPECT_EQ(channel->Controller, &engine);
+  }
+  EXPECT_EQ(channel->Controller, nullptr);
+  Variant v;
+  ValueKinds::SetInteger(v, 4);
+  channel->SetValue(v);  // runs the change handling; nothing is called
+}
+
 }  // namespace
