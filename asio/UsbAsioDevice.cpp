@@ -5,6 +5,7 @@
 #include <new>
 
 #include "driver/AsioRecords.h"
+#include "driver/DriverRecords.h"
 #include "driver/IoControlCodes.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/MessageBox.h"
@@ -41,13 +42,6 @@ constexpr int kInstances = 128;
 HANDLE OpenDevice(const char* name) {
   return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Entry i of the instance state table: 8 entries to a 32-bit word, two to a
-// byte, bits 0 to 2 for even and 3 to 5 for odd entries.
-int InstanceState(const unsigned char table[64], int i) {
-  unsigned char byte = table[4 * (i / 8) + (i % 8) / 2];
-  return (i % 2 == 0) ? (byte & 7) : ((byte >> 3) & 7);
 }
 
 }  // namespace
@@ -95,14 +89,14 @@ void UsbAsioDevice::Open() {
     MessageBoxA(nullptr, text, kBoxTitle, MB_OK);
     return;
   }
-  unsigned char table[64] = {};
-  bool tableRead = Control(IOCTL_HVUSB_GET_INSTANCE_TABLE, nullptr, 0, table, sizeof table, &bytes) &&
+  InstanceStateTable table = {};
+  bool tableRead = Control(IOCTL_HVUSB_GET_INSTANCE_TABLE, nullptr, 0, &table, sizeof table, &bytes) &&
                    bytes == sizeof table;
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
   if (!tableRead) return;
   for (int i = 0; i < kInstances; ++i) {
-    int state = InstanceState(table, i);
+    int state = table.Entry(static_cast<ULONG>(i));
     if (state != 1 && state != 2) continue;  // started or opened
     char name[32];
     std::snprintf(name, sizeof name, "\\\\.\\hvusb-%d", i);

@@ -11,6 +11,8 @@ constexpr ULONG kInstanceCount = 128;
 // bits 0-2 for even i and 3-5 for odd i; bits 6 and 7 stay 0.
 struct InstanceStateTable {
   UCHAR Bytes[64];
+
+  UCHAR Entry(ULONG i) const { return static_cast<UCHAR>((Bytes[4 * (i / 8) + (i % 8) / 2] >> ((i % 2) * 3)) & 7); }
 };
 static_assert(sizeof(InstanceStateTable) == 64, "instance table is 64 bytes");
 

@@ -12,7 +12,7 @@ ULONG ShiftOf(ULONG instance) { return (instance % 2) * 3; }
 }  // namespace
 
 UCHAR GetInstanceState(const InstanceStateTable& table, ULONG instance) {
-  return static_cast<UCHAR>((table.Bytes[ByteOf(instance)] >> ShiftOf(instance)) & 7);
+  return table.Entry(instance);
 }
 
 void SetInstanceState(InstanceStateTable& table, ULONG instance, UCHAR state) {

@@ -1,9 +1,12 @@
 #include "platform/win32/DeviceIo.h"
 
+#include <mutex>
 #include <string>
 
 #include "platform/wdm/IoManager.h"
 #include "platform/wdm/KernelControl.h"
+#include "platform/wdm/KernelState.h"
+#include "platform/win32/Processes.h"
 #include "platform/win32/Threads.h"
 
 namespace {
@@ -20,6 +23,26 @@ struct DeviceHandle {
 DeviceHandle* FromHandle(HANDLE handle) {
   if (!handle || handle == INVALID_HANDLE_VALUE || !wdm::detail::IsTracked(handle)) return nullptr;
   return static_cast<DeviceHandle*>(handle);
+}
+
+struct OpenLog {
+  std::mutex lock;
+  std::vector<win32::DeviceOpen> opens;
+};
+OpenLog& Opens() {
+  static OpenLog* log = [] {
+    auto* made = new OpenLog;
+    wdm::detail::OnReset([made] {
+      std::lock_guard<std::mutex> guard(made->lock);
+      made->opens.clear();
+    });
+    return made;
+  }();
+  return *log;
+}
+void NoteOpen(LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool opened) {
+  std::lock_guard<std::mutex> guard(Opens().lock);
+  Opens().opens.push_back({name ? name : "", access, share, disposition, flags, opened});
 }
 
 BOOL Fail(NTSTATUS status) {
@@ -72,7 +95,24 @@ DWORD win32::OpenFlagsOf(HANDLE handle) {
   return open ? open->flags : 0;
 }
 
-HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD flags, HANDLE) {
+std::vector<win32::DeviceOpen> win32::DeviceOpens() {
+  std::lock_guard<std::mutex> guard(Opens().lock);
+  return Opens().opens;
+}
+
+namespace {
+HANDLE OpenDevice(LPCSTR name, DWORD flags);
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags,
+                   HANDLE) {
+  HANDLE handle = OpenDevice(name, flags);
+  NoteOpen(name, access, share, disposition, flags, handle != INVALID_HANDLE_VALUE);
+  return handle;
+}
+
+namespace {
+HANDLE OpenDevice(LPCSTR name, DWORD flags) {
   std::string text = name ? name : "";
   const std::string prefix = "\\\\.\\";
   if (text.compare(0, prefix.size(), prefix) != 0) {
@@ -98,13 +138,18 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, DWORD
   lastError = ERROR_SUCCESS;
   return open;
 }
+}  // namespace
 
 BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
-                     LPDWORD bytesReturned, OVERLAPPED*) {
+                     LPDWORD bytesReturned, OVERLAPPED* overlapped) {
   DeviceHandle* open = FromHandle(handle);
   if (bytesReturned) *bytesReturned = 0;
   if (!open) {
     lastError = ERROR_INVALID_HANDLE;
+    return FALSE;
+  }
+  if ((open->flags & FILE_FLAG_OVERLAPPED) && !overlapped) {
+    lastError = ERROR_INVALID_PARAMETER;
     return FALSE;
   }
   DEVICE_OBJECT* top = wdm::TopOfStack(open->device);
@@ -115,6 +160,10 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
                                       &status);
   NTSTATUS result = wdm::CallAndWait(top, irp, &event, &status);
   if (bytesReturned) *bytesReturned = static_cast<DWORD>(status.Information);
+  if (overlapped) {
+    overlapped->Internal = static_cast<ULONG_PTR>(static_cast<ULONG>(result));
+    overlapped->InternalHigh = status.Information;
+  }
   if (!NT_SUCCESS(result)) return Fail(result);
   lastStatus = result;
   lastError = ERROR_SUCCESS;
@@ -124,6 +173,7 @@ BOOL DeviceIoControl(HANDLE handle, DWORD code, LPVOID input, DWORD inputSize, L
 BOOL CloseHandle(HANDLE handle) {
   DeviceHandle* open = FromHandle(handle);
   if (!open && win32::detail::CloseThreadHandle(handle)) return TRUE;
+  if (!open && win32::detail::CloseProcessHandle(handle)) return TRUE;
   if (!open) {
     lastError = ERROR_INVALID_HANDLE;
     return FALSE;

@@ -24,6 +24,7 @@ struct Window {
   win32::ControlKind kind = win32::ControlKind::Static;
   DWORD style = 0;
   UINT check = BST_UNCHECKED;
+  int rangeMin = 0, rangeMax = 100, position = 0;  // trackbars
   // Dialogs.
   DLGPROC procedure = nullptr;
   std::vector<Window*> controls;
@@ -152,16 +153,47 @@ LRESULT TextMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// A trackbar's repaint tells its dialog through NM_CUSTOMDRAW.
+LRESULT Redrawn(Window* bar) {
+  Window* parent = bar->parent;
+  if (!parent || !parent->procedure) return FALSE;
+  NMCUSTOMDRAW draw{};
+  draw.hdr = {HandleOf(bar), static_cast<UINT_PTR>(bar->id), NM_CUSTOMDRAW};
+  draw.dwDrawStage = CDDS_PREPAINT;
+  draw.rc = bar->place;
+  return parent->procedure(HandleOf(parent), WM_NOTIFY, static_cast<WPARAM>(bar->id), reinterpret_cast<LPARAM>(&draw));
+}
+
+// As the system's trackbar: the position always lies within the range.
+LRESULT TrackbarMessage(Window* bar, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case TBM_GETPOS: return bar->position;
+    case TBM_GETRANGEMIN: return bar->rangeMin;
+    case TBM_GETRANGEMAX: return bar->rangeMax;
+    case TBM_SETPOS: bar->position = Clamp(static_cast<int>(lParam), bar->rangeMin, bar->rangeMax); break;
+    case TBM_SETRANGE:
+      bar->rangeMin = static_cast<short>(LOWORD(static_cast<UINT_PTR>(lParam)));
+      bar->rangeMax = static_cast<short>(HIWORD(static_cast<UINT_PTR>(lParam)));
+      bar->position = Clamp(bar->position, bar->rangeMin, bar->rangeMax);
+      break;
+    default: return 0;
+  }
+  if (wParam) Redrawn(bar);
+  return 0;
+}
+
 }  // namespace
 
-INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
-  auto id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(name));
+HWND win32::detail::CreateDialogFromTemplate(HINSTANCE module, WORD id, HWND parent, DLGPROC procedure,
+                                             LPARAM parameter) {
   const win32::DialogTemplate* layout = win32::FindDialogResource(module, id);
   if (!layout || !procedure) {
     SetLastError(ERROR_FILE_NOT_FOUND);
-    return -1;
+    return nullptr;
   }
-  Window* dialog = Make(From(owner), std::string("dialog ") + layout->title);
+  Window* dialog = Make(From(parent), std::string("dialog ") + layout->title);
   dialog->text = layout->title;
   dialog->procedure = procedure;
   dialog->place = {0, 0, Across(layout->cx), Down(layout->cy)};
@@ -178,16 +210,32 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC proce
   }
   HWND handle = HandleOf(dialog);
   procedure(handle, WM_INITDIALOG, 0, parameter);
-  std::function<void(HWND)> user;
-  {
-    std::lock_guard<std::recursive_mutex> guard(State().lock);
-    user = State().user;
-  }
+  return handle;
+}
+
+void win32::detail::DestroyDialog(HWND handle) {
+  Window* dialog = From(handle);
+  if (!dialog || dialog == Desktop()) return;
+  if (dialog->procedure) dialog->procedure(handle, WM_DESTROY, 0, 0);
+  Destroy(dialog);
+}
+
+std::function<void(HWND)> win32::detail::DialogUser() {
+  std::lock_guard<std::recursive_mutex> guard(State().lock);
+  return State().user;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM parameter) {
+  auto id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(name));
+  HWND handle = win32::detail::CreateDialogFromTemplate(module, id, owner, procedure, parameter);
+  if (!handle) return -1;
+  Window* dialog = From(handle);
+  std::function<void(HWND)> user = win32::detail::DialogUser();
   if (!dialog->ended && user) user(handle);
   // The user went away: the close box sends Cancel.
   if (!dialog->ended) Notify(dialog, IDCANCEL, BN_CLICKED, nullptr);
   INT_PTR result = dialog->ended ? dialog->result : -1;
-  Destroy(dialog);
+  win32::detail::DestroyDialog(handle);
   return result;
 }
 
@@ -252,6 +300,8 @@ LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return handled;
     return TextMessage(window, message, wParam, lParam);
   }
+  if (window->kind == win32::ControlKind::Trackbar && message >= TBM_GETPOS && message <= TBM_SETRANGE)
+    return TrackbarMessage(window, message, wParam, lParam);
   switch (message) {
     case BM_GETCHECK: return window->check;
     case BM_SETCHECK: window->check = static_cast<UINT>(wParam); return 0;
@@ -327,6 +377,13 @@ BOOL win32::ClickButton(HWND dialog, int id) {
   if (!control || !control->enabled || !IsButton(control->kind)) return FALSE;
   Click(control);
   return TRUE;
+}
+
+LRESULT win32::MoveTrackbar(HWND dialog, int id, int position) {
+  Window* bar = Control(dialog, id);
+  if (!bar || bar->kind != win32::ControlKind::Trackbar || !bar->enabled) return FALSE;
+  bar->position = Clamp(position, bar->rangeMin, bar->rangeMax);
+  return Redrawn(bar);
 }
 
 HWND win32::NewWindow(const RECT& place, const char* title) {

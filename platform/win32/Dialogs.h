@@ -10,17 +10,52 @@
 #include "platform/win32/Resources.h"
 #include "platform/win32/Win32Types.h"
 
+constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_USER = 0x0400;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_CLICK = 0x00F5;
 constexpr WORD BN_CLICKED = 0;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
+
+// Trackbars: a range (0 to 100 when made) and a position kept within it.
+// Told to redraw (wParam TRUE), a trackbar repaints at once and tells its
+// dialog with NM_CUSTOMDRAW, as every repaint does.
+constexpr UINT TBM_GETPOS = WM_USER;
+constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
+constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
+constexpr UINT TBM_SETPOS = WM_USER + 5;    // wParam: redraw; lParam: the position
+constexpr UINT TBM_SETRANGE = WM_USER + 6;  // wParam: redraw; lParam: MAKELONG(minimum, maximum)
+
+// What a control tells its dialog through WM_NOTIFY (wParam: the control's id).
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+static_assert(sizeof(NMHDR) == 12, "notification header");
+
+struct HDC__;
+using HDC = HDC__*;
+constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+constexpr DWORD CDDS_PREPAINT = 1;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  UINT_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+static_assert(sizeof(NMCUSTOMDRAW) == 48, "custom-draw notification");
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
@@ -29,6 +64,9 @@ constexpr UINT SWP_NOZORDER = 0x0004;
 using DLGPROC = INT_PTR(CALLBACK*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr LPARAM MAKELONG(WORD low, WORD high) {
+  return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
 
 // Runs the dialog of template `name` (MAKEINTRESOURCEA(id)) of `module` modally;
 // answers the value given to EndDialog, or -1 when there is no such template.
@@ -67,7 +105,22 @@ void SetDialogUser(std::function<void(HWND dialog)> user);
 // notification to the dialog procedure. A disabled control ignores it.
 BOOL ClickButton(HWND dialog, int id);
 
+// The user drags a trackbar to `position` (kept within its range); its
+// redraw then tells the dialog with NM_CUSTOMDRAW. Answers the dialog
+// procedure's answer (FALSE when there is no such trackbar).
+LRESULT MoveTrackbar(HWND dialog, int id, int position);
+
 // A plain top-level window with that place, standing for a host's window.
 HWND NewWindow(const RECT& place, const char* title = "");
+
+namespace detail {
+// The dialog of template `id` of `module` as a window below `parent`,
+// initialised with `parameter`; none when there is no such template.
+HWND CreateDialogFromTemplate(HINSTANCE module, WORD id, HWND parent, DLGPROC procedure, LPARAM parameter);
+// Tells the dialog of its destruction, then destroys it and its controls.
+void DestroyDialog(HWND dialog);
+// Who plays the user now (none: nobody).
+std::function<void(HWND)> DialogUser();
+}  // namespace detail
 
 }  // namespace win32

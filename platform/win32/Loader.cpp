@@ -1,6 +1,9 @@
 #include "platform/win32/Loader.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "platform/win32/DeviceIo.h"
+#include "platform/win32/Files.h"
 
 namespace {
 
@@ -129,6 +133,35 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     if (SameName(FileName(m.path), FileName(name))) return static_cast<HMODULE>(m.library);
   SetLastError(ERROR_FILE_NOT_FOUND);
   return nullptr;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size) {
+  std::string path;
+  char resolved[PATH_MAX];
+  if (!module || module == win32::ProgramModule()) {
+    ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+    if (n > 0) path.assign(resolved, static_cast<size_t>(n));
+  } else {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (Module* known = Find(module)) path = realpath(known->path.c_str(), resolved) ? resolved : known->path;
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  path = win32::WindowsPath(path);
+  if (!name || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() < size) {
+    std::memcpy(name, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+  }
+  std::memcpy(name, path.data(), size - 1);
+  name[size - 1] = 0;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return size;
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE module) {

@@ -17,6 +17,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // none names the program itself. No module of that name: none.
 HMODULE GetModuleHandleA(LPCSTR name);
 BOOL DisableThreadLibraryCalls(HMODULE module);
+// The module's file as a Windows path (see Files.h); none names the program.
+// Answers the length written; a name that does not fit is cut to size - 1
+// characters and answers `size` (last error ERROR_INSUFFICIENT_BUFFER).
+DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD size);
 
 struct OSVERSIONINFOA {
   DWORD dwOSVersionInfoSize;

@@ -18,6 +18,7 @@ enum class ControlKind : WORD {
   GroupBox,
   Static,
   Edit,
+  Trackbar,  // keeps a range and a position
 };
 
 constexpr DWORD kStartsGroup = 0x00020000;

@@ -1,5 +1,7 @@
 #include "platform/win32/Threads.h"
 
+#include "platform/win32/Processes.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -130,6 +132,8 @@ int GetThreadPriority(HANDLE thread) {
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   win32::detail::NoteWait();
   std::shared_ptr<ThreadRecord> record = Find(object);
+  DWORD processResult;
+  if (!record && win32::detail::WaitForProcess(object, milliseconds, &processResult)) return processResult;
   if (!record) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
