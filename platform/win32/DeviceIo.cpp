@@ -1,6 +1,7 @@
 #include "platform/win32/DeviceIo.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/wdm/IoManager.h"
@@ -20,8 +21,20 @@ struct DeviceHandle {
   DWORD flags;            // as given to CreateFileA
 };
 
+struct HandleSet {
+  std::mutex lock;
+  std::set<DeviceHandle*> open;
+};
+HandleSet& DeviceHandles() {
+  static HandleSet* set = new HandleSet;
+  return *set;
+}
+
 DeviceHandle* FromHandle(HANDLE handle) {
   if (!handle || handle == INVALID_HANDLE_VALUE || !wdm::detail::IsTracked(handle)) return nullptr;
+  // Other kinds of handle (threads, processes) are tracked as well.
+  std::lock_guard<std::mutex> guard(DeviceHandles().lock);
+  if (!DeviceHandles().open.count(static_cast<DeviceHandle*>(handle))) return nullptr;
   return static_cast<DeviceHandle*>(handle);
 }
 
@@ -135,6 +148,10 @@ HANDLE OpenDevice(LPCSTR name, DWORD flags) {
   }
   auto* open = new DeviceHandle{device, file, flags};
   wdm::detail::TrackObject(open, "device handle " + text);
+  {
+    std::lock_guard<std::mutex> guard(DeviceHandles().lock);
+    DeviceHandles().open.insert(open);
+  }
   lastError = ERROR_SUCCESS;
   return open;
 }
@@ -185,6 +202,10 @@ BOOL CloseHandle(HANDLE handle) {
   wdm::FreeFileObject(open->file);
   wdm::DereferenceForHandle(open->device);
   wdm::detail::UntrackObject(open);
+  {
+    std::lock_guard<std::mutex> guard(DeviceHandles().lock);
+    DeviceHandles().open.erase(open);
+  }
   delete open;
   return TRUE;
 }

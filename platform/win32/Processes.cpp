@@ -218,9 +218,11 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD code) {
   return TRUE;
 }
 
+// Every thread ends with the process at once; nothing else runs (the
+// runtime's exit would run destructors beside threads that still run).
 void ExitProcess(UINT code) {
   std::fflush(nullptr);
-  std::exit(static_cast<int>(code));
+  _exit(static_cast<int>(code));
 }
 
 bool win32::detail::WaitForProcess(HANDLE handle, DWORD milliseconds, DWORD* result) {
