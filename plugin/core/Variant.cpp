@@ -286,18 +286,34 @@ void Variant::Write(WordStream& stream) const {
   if (HasPayload()) {
     const uint32_t n = GetWordCount();
     if (GetType() != kTypeString && n >= 3) {
-      // Packed in one walk into a scratch buffer where one can be had.
+      // A small payload is packed in one walk into a buffer on the stack; a
+      // large one is counted in one walk (reading only) and, when packing
+      // pays, written packed in a second, so that no buffer of its size is
+      // ever touched.
       uint32_t local[256];
-      uint32_t* scratch = n - 2 <= 256 ? local : AllocWords(n - 2);
-      if (scratch) {
-        const uint32_t packed = PackWordsInto(value_.payload, n, scratch);
+      if (n - 2 <= 256) {
+        const uint32_t packed = PackWordsInto(value_.payload, n, local);
         if (packed) {
           const uint32_t head[2] = {header_ | kPackedFlag, packed};
           stream.WriteWords(head, 2);
-          stream.WriteWords(scratch, static_cast<int32_t>(packed));
+          stream.WriteWords(local, static_cast<int32_t>(packed));
+          return;
         }
-        if (scratch != local) FreeWords(scratch);
-        if (packed) return;
+      } else if (LooksPacked(value_.payload, n) && stream.Tell() >= 0) {
+        // Most likely shorter packed: written in one walk, its count put in
+        // place afterwards; when it is not shorter after all, the plain
+        // form is written over it.
+        const int32_t at = stream.Tell();
+        const uint32_t head[2] = {header_ | kPackedFlag, 0};
+        stream.WriteWords(head, 2);
+        const uint32_t packed = WritePackedWordsIfShorter(value_.payload, n, stream);
+        if (packed) {
+          stream.Seek(at + 1, 0);
+          stream.WriteWord(&packed);
+          stream.Seek(at + 2 + static_cast<int32_t>(packed), 0);
+          return;
+        }
+        stream.Seek(at, 0);
       } else {
         const uint32_t packed = PackedStreamWords(value_.payload, n);
         if (packed < n) {

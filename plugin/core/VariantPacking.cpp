@@ -9,8 +9,7 @@ namespace {
 
 inline bool HasMarkerHigh(uint32_t word) { return (word >> 16) == kPackMarkerHigh; }
 
-// Sixteen words at a time, in vector registers where the machine has them.
-constexpr uint32_t kBlock = 16;
+// Four words at a time, in vector registers where the machine has them.
 typedef uint32_t Words4 __attribute__((vector_size(16)));
 
 inline Words4 Load4(const uint32_t* p) {
@@ -25,25 +24,36 @@ inline bool AnyLane(Words4 v) {
   return (halves[0] | halves[1]) != 0;
 }
 
-// No word equals the one before it and none has the marker's upper half.
-inline bool BlockIsPlain(const uint32_t* p) {
-  Words4 events = {0, 0, 0, 0};
-  for (uint32_t k = 0; k < kBlock; k += 4) {
-    const Words4 a = Load4(p + k);
-    events |= (Words4)(a == Load4(p + k - 1)) | (Words4)((a >> 16) == kPackMarkerHigh);
+// The first k in [i, n) at which words[k] equals words[k - 1] or has the
+// marker's upper half (n when there is none); i >= 1. Four words at a time.
+inline Words4 Events4(const uint32_t* p) {
+  const Words4 a = Load4(p);
+  return (Words4)(a == Load4(p - 1)) | (Words4)((a >> 16) == kPackMarkerHigh);
+}
+
+inline uint32_t NextEvent(const uint32_t* words, uint32_t i, uint32_t n) {
+  while (i + 16 <= n) {
+    const uint32_t* p = words + i;
+    if (AnyLane(Events4(p) | Events4(p + 4) | Events4(p + 8) | Events4(p + 12))) break;
+    i += 16;
   }
-  return !AnyLane(events);
+  while (i + 4 <= n && !AnyLane(Events4(words + i))) i += 4;
+  while (i < n && words[i] != words[i - 1] && !HasMarkerHigh(words[i])) ++i;
+  return i;
 }
 
-// Every word equals value.
-inline bool BlockRepeats(const uint32_t* p, uint32_t value) {
-  Words4 differs = {0, 0, 0, 0};
-  for (uint32_t k = 0; k < kBlock; k += 4) differs |= Load4(p + k) ^ value;
-  return !AnyLane(differs);
+// The first k in [i, limit) at which words[k] differs from value (limit when
+// there is none).
+inline uint32_t RunEnd(const uint32_t* words, uint32_t i, uint32_t limit, uint32_t value) {
+  while (i + 8 <= limit && !AnyLane((Load4(words + i) ^ value) | (Load4(words + i + 4) ^ value))) i += 8;
+  while (i + 4 <= limit && !AnyLane(Load4(words + i) ^ value)) i += 4;
+  while (i < limit && words[i] == value) ++i;
+  return i;
 }
 
-// Walks the packed form, handing each packed word to sink; answers false when
-// sink asks to stop or the form would be ambiguous.
+// Walks the packed form, handing each packed word to sink (and runs of plain
+// data words to sink.Plain); answers false when sink asks to stop or the form
+// would be ambiguous.
 template <typename Sink>
 bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
   if (n == 0) return true;
@@ -52,7 +62,6 @@ bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
   uint32_t run = 0;
   bool afterMarker = false;
   uint32_t marker = 0;
-  uint32_t retryAt = 0;
 
   auto data = [&](uint32_t word) {
     if (HasMarkerHigh(word)) {
@@ -70,41 +79,38 @@ bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
     return sink(marker);
   };
 
-  for (uint32_t i = 1; i < n; ++i) {
-    // Whole blocks that only extend a run, or that are all new plain data
-    // words, skip the word-by-word decisions.
-    // After a block that did not qualify, the next try waits a block's length.
-    while (i >= retryAt && i + kBlock <= n) {
-      if (run) {
-        if (run > 0xFFFF - kBlock || !BlockRepeats(words + i, previous)) {
-          retryAt = i + kBlock;
-          break;
-        }
-        run += kBlock;
-      } else {
-        if (!BlockIsPlain(words + i)) {
-          retryAt = i + kBlock;
-          break;
-        }
-        if (!sink.Plain(words + i, kBlock)) return false;
-        afterMarker = false;
-        previous = words[i + kBlock - 1];
-      }
-      i += kBlock;
-    }
-    if (i >= n) break;
-    const uint32_t word = words[i];
-    if (word == previous) {
-      if (run < 0xFFFF) {
-        ++run;
-        continue;
-      }
+  // Here previous is always words[i - 1].
+  uint32_t i = 1;
+  while (i < n) {
+    if (run) {
+      const uint32_t limit = n - i < 0xFFFF - run ? n : i + (0xFFFF - run);
+      const uint32_t end = RunEnd(words, i, limit, previous);
+      run += end - i;
+      i = end;
+      if (i >= n) break;
+      const uint32_t word = words[i];
+      // A full run ends with the word written once more as data.
       if (!flushRun() || !data(word)) return false;
+      previous = word;
+      ++i;
       continue;
     }
-    if (run && !flushRun()) return false;
-    if (!data(word)) return false;
-    previous = word;
+    const uint32_t event = NextEvent(words, i, n);
+    if (event > i) {
+      if (!sink.Plain(words + i, event - i)) return false;
+      afterMarker = false;
+      previous = words[event - 1];
+      i = event;
+      if (i >= n) break;
+    }
+    const uint32_t word = words[i];
+    if (word == previous) {
+      run = 1;
+    } else {
+      if (!data(word)) return false;  // a data word with the marker's upper half
+      previous = word;
+    }
+    ++i;
   }
   return !run || flushRun();
 }
@@ -122,14 +128,25 @@ struct PackedCounter {
 
 class PackedWriter {
  public:
-  explicit PackedWriter(WordStream& stream) : stream_(stream) {}
+  // Stops (answers false) rather than write more than limit words.
+  explicit PackedWriter(WordStream& stream, uint32_t limit = UINT32_MAX) : stream_(stream), limit_(limit) {}
   bool operator()(uint32_t word) {
+    if (total_ >= limit_) return false;
+    ++total_;
     block_[used_++] = word;
     if (used_ == kSize) Flush();
     return true;
   }
   bool Plain(const uint32_t* words, uint32_t k) {
-    for (uint32_t i = 0; i < k; ++i) (*this)(words[i]);
+    if (limit_ - total_ < k) return false;
+    total_ += k;
+    if (k < kSize - used_) {
+      std::memcpy(block_ + used_, words, k * sizeof(uint32_t));
+      used_ += k;
+      return true;
+    }
+    Flush();
+    written_ += static_cast<uint32_t>(std::max(0, stream_.WriteWords(words, static_cast<int32_t>(k))));
     return true;
   }
   uint32_t Finish() {
@@ -144,6 +161,8 @@ class PackedWriter {
     used_ = 0;
   }
   WordStream& stream_;
+  uint32_t limit_;
+  uint32_t total_ = 0;
   uint32_t block_[kSize];
   uint32_t used_ = 0;
   uint32_t written_ = 0;
@@ -191,6 +210,19 @@ uint32_t WritePackedWords(const uint32_t* words, uint32_t n, WordStream& stream)
   return writer.Finish();
 }
 
+uint32_t WritePackedWordsIfShorter(const uint32_t* words, uint32_t n, WordStream& stream) {
+  if (n < 3) return 0;
+  PackedWriter writer(stream, n - 2);
+  const bool packed = Pack(words, n, writer);
+  const uint32_t written = writer.Finish();
+  return packed ? written : 0;
+}
+
+bool LooksPacked(const uint32_t* words, uint32_t n) {
+  const uint32_t head = n < 1024 ? n : 1024;
+  return PackedStreamWords(words, head) < head / 4 * 3;
+}
+
 void WordUnpacker::Data(uint32_t word) {
   if (filled_ < n_) out_[filled_++] = word;
 }
@@ -201,7 +233,10 @@ void WordUnpacker::Run(uint32_t copies) {
   const uint32_t room = n_ - filled_;
   const uint32_t count = std::min(copies, room);
   uint32_t* to = out_ + filled_;
-  for (uint32_t k = 0; k < count; ++k) to[k] = last;
+  const Words4 four = {last, last, last, last};
+  uint32_t k = 0;
+  for (; k + 4 <= count; k += 4) std::memcpy(to + k, &four, sizeof four);
+  for (; k < count; ++k) to[k] = last;
   filled_ += count;
   if (copies > room) filled_ = n_;  // a run past the end ends the unpacking
 }

@@ -26,6 +26,16 @@ uint32_t PackWordsInto(const uint32_t* words, uint32_t n, uint32_t* out);
 // many were written. Meant for payloads that PackedStreamWords says to pack.
 uint32_t WritePackedWords(const uint32_t* words, uint32_t n, WordStream& stream);
 
+// Writes the packed words (without their count) to the stream in one walk
+// while they stay within n - 2 words; answers how many, or 0 when the packed
+// form would not be shorter or would not read back (then some words may have
+// been written, which the caller writes over).
+uint32_t WritePackedWordsIfShorter(const uint32_t* words, uint32_t n, WordStream& stream);
+
+// Whether the first words of a payload pack well: a guess of which way of
+// writing it is quicker, never of its form.
+bool LooksPacked(const uint32_t* words, uint32_t n);
+
 // Turns packed words back into n data words, a packed word at a time, so that
 // the packed words never need a buffer of their own.
 class WordUnpacker {

@@ -1,5 +1,6 @@
 #include "plugin/core/Variant.h"
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -252,5 +253,38 @@ TEST(VariantStreamForm, AStreamsValuesShareOneBudgetOfAnnouncedWords) {
   for (int pass = 0; pass < 20; ++pass) {
     s.Seek(0, 0);
     EXPECT_EQ(v.Read(s), 1) << pass;
+  }
+}
+
+// Large payloads take one of two ways to the stream; either way the form is
+// the one GetStreamSize counts and it reads back, also after words already in
+// the stream, and when a head that packs well is followed by words that make
+// the packed form longer (it is then written plain over the attempt).
+TEST(VariantStreamForm, LargePayloadsAreWrittenInTheFormTheyCount) {
+  const uint32_t n = 4096;
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;
+    bool packed;
+  } cases[] = {
+      {"runs", {}, true}, {"a packing head, then doubled marker words", {}, false}, {"all different", {}, false}};
+  for (uint32_t i = 0; i < n; ++i) {
+    cases[0].words.push_back(i / 64);
+    cases[1].words.push_back(i < 1024 ? 5 : 0x24240000u | i);
+    cases[2].words.push_back(i * 2654435761u);
+  }
+  for (const Case& c : cases) {
+    Variant value;
+    std::memcpy(value.SetPayload(Variant::kTypeInteger, n * 4), c.words.data(), n * 4);
+    MemoryWordStream s;
+    const uint32_t before = 0x80000007;
+    s.WriteWords(&before, 1);
+    value.Write(s);
+    EXPECT_EQ(s.GetLength(), 1 + value.GetStreamSize()) << c.what;
+    EXPECT_EQ((s.GetBuffer()[1] & Variant::kPackedFlag) != 0, c.packed) << c.what;
+    s.Seek(1, 0);
+    Variant back;
+    EXPECT_EQ(back.Read(s), 1) << c.what;
+    EXPECT_TRUE(back.Equals(value)) << c.what;
   }
 }
