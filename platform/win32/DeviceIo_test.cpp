@@ -60,6 +60,45 @@ TEST_F(DeviceIoTest, HandleReachesTheNamedDeviceAsRequests) {
   wdm::DeleteDriverObject(driver);
 }
 
+TEST_F(DeviceIoTest, AnOverlappedHandleNeedsARecordThatReceivesTheAnswer) {
+  std::vector<UCHAR> seen;
+  DRIVER_OBJECT* driver = wdm::CreateDriverObject(u"\\Driver\\Echo");
+  driver->MajorFunction[IRP_MJ_CREATE] = driver->MajorFunction[IRP_MJ_CLOSE] =
+      driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = Answer;
+  UNICODE_STRING name;
+  RtlInitUnicodeString(&name, u"\\DosDevices\\ECHO-1");
+  DEVICE_OBJECT* device;
+  ASSERT_EQ(IoCreateDevice(driver, sizeof(void*), &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device), STATUS_SUCCESS);
+  *static_cast<void**>(device->DeviceExtension) = &seen;
+  HANDLE handle = CreateFileA("\\\\.\\echo-1", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  CreateFileA("\\\\.\\echo-9", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ULONG out = 0;
+  DWORD count = 0;
+  EXPECT_FALSE(DeviceIoControl(handle, 0x222000, nullptr, 0, &out, 4, &count, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  OVERLAPPED record = {};
+  EXPECT_TRUE(DeviceIoControl(handle, 0x222000, nullptr, 0, &out, 4, &count, &record));
+  EXPECT_EQ(record.Internal, 0u);
+  EXPECT_EQ(record.InternalHigh, 4u);
+  EXPECT_FALSE(DeviceIoControl(handle, 0x222004, nullptr, 0, &out, 4, &count, &record));
+  EXPECT_EQ(record.Internal, static_cast<ULONG_PTR>(static_cast<ULONG>(STATUS_DEVICE_BUSY)));
+  EXPECT_EQ(seen, (std::vector<UCHAR>{IRP_MJ_CREATE, IRP_MJ_DEVICE_CONTROL, IRP_MJ_DEVICE_CONTROL}));
+  CloseHandle(handle);
+  std::vector<win32::DeviceOpen> opens = win32::DeviceOpens();
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[0].name, "\\\\.\\echo-1");
+  EXPECT_EQ(opens[0].access, GENERIC_READ | GENERIC_WRITE);
+  EXPECT_EQ(opens[0].share, FILE_SHARE_READ);
+  EXPECT_EQ(opens[0].disposition, OPEN_EXISTING);
+  EXPECT_EQ(opens[0].flags, FILE_FLAG_OVERLAPPED);
+  EXPECT_TRUE(opens[0].opened);
+  EXPECT_FALSE(opens[1].opened);
+  IoDeleteDevice(device);
+  wdm::DeleteDriverObject(driver);
+}
+
 TEST_F(DeviceIoTest, RegistryCallsShareTheKernelStore) {
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\HVUSB", 0, nullptr, 0, 0,

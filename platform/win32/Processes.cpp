@@ -162,6 +162,32 @@ std::vector<std::string> win32::SplitCommandLine(const char* commandLine) {
   }
 }
 
+std::string win32::JoinCommandLine(int count, char** arguments) {
+  std::string line;
+  for (int i = 0; i < count; ++i) {
+    std::string a = arguments[i];
+    if (!line.empty() || i > 0) line += ' ';
+    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) {
+      line += a;
+      continue;
+    }
+    line += '"';
+    size_t slashes = 0;
+    for (char c : a) {
+      if (c == '\\') {
+        ++slashes;
+        continue;
+      }
+      line.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+      slashes = 0;
+      line += c;
+    }
+    line.append(slashes * 2, '\\');
+    line += '"';
+  }
+  return line;
+}
+
 BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*,
                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
                     STARTUPINFOA* startup, PROCESS_INFORMATION* information) {

@@ -58,6 +58,9 @@ std::vector<ProcessCreation> ProcessCreations();
 void ClearProcessCreations();
 // The command line split into its arguments, as the target's runtime does.
 std::vector<std::string> SplitCommandLine(const char* commandLine);
+// The arguments joined into a command line whose arguments split into them
+// again (the line a program's WinMain gets after the program's name).
+std::string JoinCommandLine(int count, char** arguments);
 
 namespace detail {
 bool WaitForProcess(HANDLE handle, DWORD milliseconds, DWORD* result);

@@ -52,8 +52,10 @@ static_assert(sizeof(PROPSHEETHEADERA) == 40, "sheet header");
 // dialog gets that copy with WM_INITDIALOG. None for a short description.
 HPROPSHEETPAGE CreatePropertySheetPageA(const PROPSHEETPAGEA* description);
 BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
-// Shows the pages (and destroys them, whatever happens): answers 1 when the
-// user applied the sheet, 0 when not, -1 for a header that names no pages.
+// Shows the pages and destroys them: answers 1 when the user applied the
+// sheet, 0 when not, -1 for a header that cannot be read (too short, no
+// pages, descriptions in place of pages: nothing is destroyed) or that names
+// a page that does not exist (the pages that do are destroyed).
 INT_PTR PropertySheetA(const PROPSHEETHEADERA* header);
 
 namespace win32 {

@@ -15,8 +15,9 @@ const win32::DialogControl kControls[] = {
     {40, win32::ControlKind::Edit, "", win32::kStartsGroup, 70, 7, 60, 12},
     {1, win32::ControlKind::DefaultPushButton, "OK", win32::kStartsGroup, 70, 60, 50, 14},
     {2, win32::ControlKind::PushButton, "Cancel", 0, 130, 60, 50, 14},
+    {50, win32::ControlKind::Trackbar, "", win32::kStartsGroup, 7, 60, 60, 14},
 };
-const win32::DialogTemplate kDialog = {"Test dialog", "MS Sans Serif", 8, 200, 80, kControls, 7};
+const win32::DialogTemplate kDialog = {"Test dialog", "MS Sans Serif", 8, 200, 80, kControls, 8};
 }  // namespace
 
 MODULE_EXPORT const win32::ResourceEntry Win32ResourceTable[] = {{7, &kDialog}, {0, nullptr}};

@@ -3,15 +3,8 @@
 // win32_winmain) calls it with the program's module, no previous instance,
 // the command line after the program's name and SW_SHOWDEFAULT, and ends
 // with its answer.
-#include <string>
-
 #include "platform/win32/Win32Types.h"
 
 constexpr int SW_SHOWDEFAULT = 10;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
-
-namespace win32 {
-// The arguments joined into a command line that splits into them again.
-std::string JoinCommandLine(int count, char** arguments);
-}  // namespace win32
