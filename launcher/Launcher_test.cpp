@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/win32/Files.h"
+#include "platform/win32/Resources.h"
 
 extern char** environ;
 
@@ -139,6 +140,34 @@ TEST_F(Launcher, WithoutAnInstallerItEndsAtOnceAndShowsNothing) {
   EXPECT_FALSE(fs::exists(root_ / "processes.log")) << "no process was created";
   EXPECT_EQ(Read(root_ / "output"), "");
   EXPECT_FALSE(fs::exists(root_ / "planted-ran"));
+}
+
+// The test program carries the launcher's resources, as the launcher does.
+TEST(LauncherResources, TheOnlyResourceIsIconGroup101WithAWellFormedImage) {
+  const win32::ResourceEntry* table = win32::ResourceTable(nullptr);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table[0].id, 101);
+  EXPECT_EQ(table[0].dialog, nullptr);
+  EXPECT_EQ(table[1].id, 0) << "one resource only";
+  const win32::IconGroup* group = win32::FindIconGroupResource(nullptr, 101);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->count, 1);
+  const win32::IconImage& image = group->images[0];
+  auto word = [&](int at, int bytes) {
+    ULONG value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<ULONG>(image.bitmap[at + i]) << (8 * i);
+    return value;
+  };
+  // The bitmap header agrees with the directory entry and the bytes held.
+  EXPECT_EQ(word(0, 4), 40u);
+  EXPECT_EQ(word(4, 4), image.width);
+  EXPECT_EQ(word(8, 4), 2u * image.height);
+  EXPECT_EQ(word(12, 2), image.planes);
+  EXPECT_EQ(word(14, 2), image.bitCount);
+  EXPECT_EQ(1u << image.bitCount, image.colorCount);
+  ULONG row = (image.width * image.bitCount + 31) / 32 * 4, maskRow = (image.width + 31) / 32 * 4;
+  EXPECT_EQ(image.size, 40 + 4 * image.colorCount + image.height * (row + maskRow));
+  EXPECT_EQ(win32::FindDialogResource(nullptr, 101), nullptr);
 }
 
 }  // namespace

@@ -42,15 +42,36 @@ struct DialogTemplate {
   int controlCount;
 };
 
-// One row of a module's table; the table ends with a row of id 0.
+// One image of an icon: its directory entry and its bitmap (a 40-byte
+// bitmap header of twice the height, the palette, the colour rows and the
+// 1-bit mask rows, bottom-up, each row padded to 4 bytes).
+struct IconImage {
+  BYTE width, height, colorCount;
+  WORD planes, bitCount;
+  const BYTE* bitmap;
+  DWORD size;
+};
+
+struct IconGroup {
+  const IconImage* images;
+  int count;
+};
+
+// One row of a module's table (a dialog or an icon group); the table ends
+// with a row of id 0.
 struct ResourceEntry {
   WORD id;
   const DialogTemplate* dialog;
+  const IconGroup* icons = nullptr;
 };
 
 constexpr const char* kResourceTableSymbol = "Win32ResourceTable";
 
 // The dialog template of resource `id` in that module, or none.
 const DialogTemplate* FindDialogResource(HINSTANCE module, WORD id);
+// The icon group of resource `id` in that module, or none.
+const IconGroup* FindIconGroupResource(HINSTANCE module, WORD id);
+// The rows of the module's table (none when it has no table).
+const ResourceEntry* ResourceTable(HINSTANCE module);
 
 }  // namespace win32
