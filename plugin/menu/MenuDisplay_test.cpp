@@ -13,6 +13,7 @@
 #include "plugin/menu/DisplayLines.h"
 #include "plugin/menu/MenuTestSupport.h"
 #include "plugin/menu/PepKivoDisplay.h"
+#include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CParameter.h"
 
 namespace {
@@ -195,6 +196,33 @@ TEST_F(DisplayTest, DisplayPageAnswersTheOldIdAndGoesToTheNewOne) {
   ROCParam* none = nullptr;
   EXPECT_EQ(wrapper->OnCommand(&control, &none), 0);
   EXPECT_EQ(none, nullptr);
+}
+
+// An engine that notes when the display stops its MIDI file.
+class StoppingEngine : public CMidiEngine {
+ public:
+  StoppingEngine() : previous_(CMidiEngine::Install(this)) {}
+  ~StoppingEngine() override { CMidiEngine::Install(previous_); }
+  void StopMidiFile() override {
+    ++stops;
+    CMidiEngine::StopMidiFile();
+  }
+  int stops = 0;
+
+ private:
+  CMidiEngine* previous_;
+};
+
+TEST_F(DisplayTest, CommandSixtyFourStopsAPlayingFileWithoutAPresetList) {
+  StoppingEngine engine;
+  Run(Command(64, {0, 1}));  // nothing plays and no list is current
+  EXPECT_EQ(engine.stops, 0);
+  engine.playing = 1;
+  EXPECT_EQ(Run(Command(64)), 1);
+  EXPECT_EQ(engine.stops, 1);
+  // Compare and store with nothing current answer as handled and change nothing.
+  EXPECT_EQ(Run(Command(65)), 1);
+  EXPECT_EQ(Run(Command(70)), 1);
 }
 
 // The display inside a performance's body: typed (type 7) and read back with
