@@ -144,10 +144,8 @@ int32_t CMenuLine::Row() const {
 }
 
 int32_t CMenuLine::FocusAt(int32_t index, bool send) {
-  if (CMenuPage* page = Page())
-    page->SetCursor(Row(), index, send);
-  else
-    Focused = index;
+  // The page holds the cursor: without one the move only answers the index.
+  if (CMenuPage* page = Page()) page->SetCursor(Row(), index, send);
   return index;
 }
 
