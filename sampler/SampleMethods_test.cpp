@@ -572,3 +572,34 @@ TEST_F(SampleMethods, ModulesHearLoopChangesAndObjectsGoingThatTheEditorMade) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sampler_test;
+
+TEST_F(SampleMethods, ReloadRebindsTheEditorsObjectsButNotTemporaryOnes) {
+    std::string wav = MonoWav();
+    ASSERT_TRUE(Bool("Create", {Arg::Object(nullptr)}));
+    f.editor->Program()->setSample(wav.c_str(), 0, 0, 0, 0);
+    Reply zone;
+    Call(f.editor, "SampleGet", {0, 0}, zone);
+    auto* o = static_cast<CSample*>(zone.value->Object());
+    ASSERT_NE(o, nullptr);
+    CSample* temp = Read(wav);
+    ASSERT_NE(temp, nullptr);
+    genericSample* before = o->Sample();
+    EXPECT_EQ(temp->Sample(), before) << "the library's one sample of that file and channel";
+    // The file changes on disk; the editor's object follows the reload.
+    Int("SampleValue", {Arg::Object(o), 0, 777});
+    ASSERT_TRUE(writeSample(before, (outside_tool::Dir() + "/mono.wav").c_str(), 0));
+    Int("SampleValue", {Arg::Object(o), 0, -5});
+    Call(f.editor, "SampleReload", {wav.c_str()}, *std::make_unique<Reply>());
+    EXPECT_NE(o->Sample(), before);
+    EXPECT_STREQ(o->Sample()->getFilePath(), wav.c_str());
+    EXPECT_EQ(Int("SampleValue", {Arg::Object(o), 0}), 777);
+    EXPECT_EQ(temp->Sample(), before) << "temporary objects keep the old sample";
+    EXPECT_EQ(Int("SampleValue", {Arg::Object(temp), 0}), -5);
+    EXPECT_EQ(Fails("SampleReload", {})[2], "SamplePath");
+}
+
+}  // namespace
