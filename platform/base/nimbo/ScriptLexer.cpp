@@ -88,11 +88,10 @@ bool ReadNumber(const std::string& line, size_t& i, ScriptToken* token, std::str
   bool isFloat = !hex && text.find_first_of(".eE") != std::string::npos;
   // A real with the suffix d is a double; the suffix is not part of the number.
   bool isDouble = isFloat && text.size() > 1 && text.back() == 'd';
+  std::string number = isDouble ? text.substr(0, text.size() - 1) : text;  // outlives stop's use below
   if (isFloat) {
     token->kind = isDouble ? ScriptToken::Double : ScriptToken::Float;
-    std::string number = isDouble ? text.substr(0, text.size() - 1) : text;
     token->real = std::strtod(number.c_str(), &stop);
-    if (stop && *stop == '\0') stop = const_cast<char*>(text.c_str()) + text.size();
   } else {
     token->kind = ScriptToken::Integer;
     // Hex words up to 0xFFFFFFFF read as their 32-bit pattern.
