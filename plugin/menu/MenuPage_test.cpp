@@ -84,6 +84,70 @@ TEST_F(Pages, CursorAndScrollCommandsOnFourLines) {
   }
 }
 
+TEST_F(Pages, RowLinesMoveWithinLimitsAndTheCursorIsPut) {
+  CMenuPage* page = AddPage(Page(0, {Line({Selectable(0, 1)}), Line({Selectable(0, 1), Selectable(2, 3)}),
+                                     Line({Selectable(0, 1)}), Line({Selectable(0, 1)}), Line({Selectable(0, 1)})}));
+  display->ResetCurrentPage();
+  display->GoToPage(0, -1, 0);
+  struct Step {
+    CMenuCommandTarget* target;
+    CMenuCommand* command;
+    int32_t row0, row1, cursor;
+  };
+  const Step steps[] = {
+      {display, Command(14, {0, 2}), 2, 1, 0},          // display: row 0 two lines on, the cursor follows
+      {display, Command(14, {1, 10}), 2, 4, 1},         // limited to the last line
+      {display, Command(14, {1, -10, 1}), 2, 1, 1},     // and to the lowest line given
+      {display, Command(14, {1, 1, 0, 0, 2}), 2, 1, 1}, // a limit of 2 keeps line 1
+      {page, Command(14, {0, -5}), 0, 1, 1},            // page: row 0 up to line 0, the cursor stays
+      {page, Command(14, {1, 2, 0, 3}), 0, 2, 1},       // the cursor row's line, limit 3
+      {page, Command(27, {1, 1}), 0, 2, 1},             // cursor to row 1, item 1
+  };
+  for (const Step& s : steps) {
+    std::unique_ptr<CMenuCommand> owned(s.command);
+    EXPECT_EQ(s.target->Execute(owned.get(), nullptr), 1);
+    EXPECT_EQ(page->GetRowLineIndex(0), s.row0) << owned->Code();
+    EXPECT_EQ(page->GetRowLineIndex(1), s.row1) << owned->Code();
+    EXPECT_EQ(page->CursorRow(), s.cursor) << owned->Code();
+  }
+  EXPECT_EQ(page->LineAt(2)->Focused, 1);
+  // Command 27 at a line or an item puts the cursor on it; with too many
+  // arguments they answer 0 and change nothing.
+  CMenuLine* top = page->LineAt(0);
+  EXPECT_EQ(Run(top, Command(27, {0, 0})), 0);
+  EXPECT_EQ(page->CursorRow(), 1);
+  EXPECT_EQ(Run(top, Command(27, {0})), 1);
+  EXPECT_EQ(page->CursorRow(), 0);
+  CMenuItem* second = page->LineAt(2)->ItemAt(0);
+  EXPECT_EQ(Run(second, Command(27, {1})), 0);
+  EXPECT_EQ(Run(second, Command(27)), 1);
+  EXPECT_EQ(page->CursorRow(), 1);
+  EXPECT_EQ(page->GetFocusedItem(), second);
+  // Command 16 shifts the line.
+  Run(top, Command(16, {4}));
+  Run(top, Command(16));
+  EXPECT_EQ(top->Scroll, 3);
+}
+
+TEST_F(Pages, ControllerModulesAreSelectedByContextID) {
+  CModule* module = AddModule(2, "Two");
+  auto* item = new CMenuModuleItem();
+  CMenuTextItem* text = Plain(0, 1);
+  AddPage(Page(0, {Line({item, text})}), module);
+  Run(text, Command(6));  // the owner module's ContextID
+  EXPECT_EQ(display->ControllerContextID, 2);
+  Run(text, Command(6, {9}));
+  EXPECT_EQ(display->ControllerContextID, 9);
+  Run(item, Command(20, {50}));
+  Run(item, Command(6));  // the module item's key
+  EXPECT_EQ(display->ControllerContextID, 50);
+  // Command 24 with source 5 takes the display's controller module.
+  Run(text, Command(6, {2}));
+  Run(item, Command(24, {5}));
+  EXPECT_EQ(item->GetModule(), module);
+  EXPECT_EQ(display->ControllerModule(), module);
+}
+
 TEST_F(Pages, RowLinesOutsideAByteLeaveTheStateAlone) {
   CMenuPage* page = AddPage(Page(0, {}));
   const uint32_t state = page->State;
