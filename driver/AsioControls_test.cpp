@@ -42,7 +42,10 @@ TEST_F(AsioControls, DispatchByModeAndHandle) {
       }
       ULONG version = 0;
       EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 4), isOwner ? kNotServed : STATUS_SUCCESS);
-      EXPECT_EQ(Control(h, IOCTL_HVUSB_PIPE_ACQUIRE, nullptr, 0, nullptr, 0), kNotServed);
+      // The pipe group: the ASIO owner's handle is not served; others reach
+      // the acquire's own tests (no buffer given).
+      EXPECT_EQ(Control(h, IOCTL_HVUSB_PIPE_ACQUIRE, nullptr, 0, nullptr, 0),
+                acquireMode && !isOwner ? STATUS_INVALID_USER_BUFFER : kNotServed);
     }
     ext->PipeOwner = 0;
     for (HANDLE h : {owner, pipeOwner, other}) Close(h);

@@ -37,6 +37,24 @@ ULONG NominalFrames(ULONG frame) {
 }
 
 constexpr ULONG kNominalRate = 722534;  // 44.1 samples per millisecond, 16.14
+constexpr USBD_STATUS kUsbdCancelled = static_cast<USBD_STATUS>(0xC0010000);
+
+UCHAR* TransferBytes(URB_BULK_OR_INTERRUPT_TRANSFER& transfer) {
+  if (transfer.TransferBuffer) return static_cast<UCHAR*>(transfer.TransferBuffer);
+  if (transfer.TransferBufferMDL)
+    return static_cast<UCHAR*>(MmGetSystemAddressForMdlSafe(transfer.TransferBufferMDL, 0));
+  return nullptr;
+}
+
+// The USB stack completes at dispatch level.
+void CompleteAtDispatch(IRP* irp, NTSTATUS status) {
+  irp->IoStatus.Status = status;
+  irp->IoStatus.Information = 0;
+  KIRQL old;
+  KeRaiseIrql(DISPATCH_LEVEL, &old);
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  KeLowerIrql(old);
+}
 
 }  // namespace
 
@@ -74,6 +92,7 @@ UsbInstrument::~UsbInstrument() {
     IoCompleteRequest(held.irp, IO_NO_INCREMENT);
     KeLowerIrql(old);
   }
+  while (HeldBulkCount()) ServeHeldBulk(0, STATUS_CANCELLED);
   if (pdo_) {
     if (pdo_->AttachedDevice) ReportViolation("simulated instrument unplugged with a driver still attached");
     else IoDeleteDevice(pdo_);
@@ -100,8 +119,7 @@ NTSTATUS UsbInstrument::Dispatch(DEVICE_OBJECT* device, IRP* irp) {
     case IRP_MJ_PNP:
       return self->OnPnp(irp);
     case IRP_MJ_POWER:
-      PoStartNextPowerIrp(irp);
-      return Complete(irp, STATUS_SUCCESS);
+      return self->OnPower(irp);
     case IRP_MJ_SYSTEM_CONTROL: {
       NTSTATUS status = irp->IoStatus.Status;
       IoCompleteRequest(irp, IO_NO_INCREMENT);
@@ -124,6 +142,7 @@ NTSTATUS UsbInstrument::OnInternalControl(IRP* irp) {
   if (!urb) return Complete(irp, STATUS_INVALID_PARAMETER);
   urbLog.push_back(urb->UrbHeader.Function);
   if (urb->UrbHeader.Function == URB_FUNCTION_ISOCH_TRANSFER && !onUrb) return HoldIso(irp, *urb);
+  if (urb->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER && !onUrb) return OnBulk(irp, *urb);
   NTSTATUS status = onUrb ? onUrb(*urb) : DefaultUrb(*urb);
   if (status == STATUS_PENDING) {
     IoMarkIrpPending(irp);
@@ -180,6 +199,8 @@ NTSTATUS UsbInstrument::DefaultUrb(URB& urb) {
         return STATUS_INVALID_PARAMETER;
       }
       (urb.UrbHeader.Function == URB_FUNCTION_ABORT_PIPE ? abortLog : resetLog).push_back(endpoint);
+      // An abort ends the transfers held on the pipe first.
+      if (urb.UrbHeader.Function == URB_FUNCTION_ABORT_PIPE && endpoint) ServeHeldBulk(endpoint, STATUS_CANCELLED);
       return STATUS_SUCCESS;
     }
     default:
@@ -424,9 +445,137 @@ void UsbInstrument::OnClock() {
   pumping_ = false;
 }
 
+NTSTATUS UsbInstrument::OnBulk(IRP* irp, URB& urb) {
+  auto& transfer = urb.UrbBulkOrInterruptTransfer;
+  UCHAR endpoint = EndpointOf(transfer.PipeHandle);
+  bool input = (transfer.TransferFlags & USBD_TRANSFER_DIRECTION_IN) != 0;
+  std::unique_lock<std::recursive_mutex> guard(bulkLock_);
+  bulkLog.push_back({endpoint, transfer.TransferBufferLength});
+  USBD_STATUS scripted = bulkStatus ? bulkStatus(endpoint, transfer.TransferBufferLength) : USBD_STATUS_SUCCESS;
+  if (!endpoint || scripted < 0) {
+    urb.UrbHeader.Status = endpoint ? scripted : USBD_STATUS_STALL_PID;
+    transfer.TransferBufferLength = 0;
+    guard.unlock();
+    CompleteAtDispatch(irp, STATUS_UNSUCCESSFUL);
+    return STATUS_UNSUCCESSFUL;
+  }
+  urb.UrbHeader.Status = USBD_STATUS_SUCCESS;
+  if (!input) {
+    const UCHAR* data = TransferBytes(transfer);
+    if (onBulkOut) onBulkOut(endpoint, data, transfer.TransferBufferLength);
+    guard.unlock();
+    CompleteAtDispatch(irp, STATUS_SUCCESS);
+    return STATUS_SUCCESS;
+  }
+  IoMarkIrpPending(irp);
+  IoSetCancelRoutine(irp, &UsbInstrument::CancelBulk);
+  heldBulk_.push_back({irp, &urb, endpoint});
+  if (irp->Cancel && IoSetCancelRoutine(irp, nullptr)) {
+    heldBulk_.pop_back();
+    urb.UrbHeader.Status = kUsbdCancelled;
+    transfer.TransferBufferLength = 0;
+    guard.unlock();
+    CompleteAtDispatch(irp, STATUS_CANCELLED);
+    return STATUS_PENDING;
+  }
+  guard.unlock();
+  if (!bulkIn_[PipeIndex(endpoint)].empty()) ServeHeldBulk(endpoint, STATUS_SUCCESS);
+  return STATUS_PENDING;
+}
+
+// Serves the held IN transfers of the endpoint (0: of every endpoint) in
+// order: with data while there is some, or ended with the status.
+void UsbInstrument::ServeHeldBulk(UCHAR endpoint, NTSTATUS status) {
+  for (;;) {
+    std::unique_lock<std::recursive_mutex> guard(bulkLock_);
+    auto it = std::find_if(heldBulk_.begin(), heldBulk_.end(),
+                           [endpoint](const HeldBulk& h) { return endpoint == 0 || h.endpoint == endpoint; });
+    if (it == heldBulk_.end()) return;
+    std::deque<UCHAR>& queued = bulkIn_[PipeIndex(it->endpoint)];
+    if (NT_SUCCESS(status) && queued.empty()) return;
+    HeldBulk held = *it;
+    if (!IoSetCancelRoutine(held.irp, nullptr)) return;  // its canceller completes it
+    heldBulk_.erase(it);
+    auto& transfer = held.urb->UrbBulkOrInterruptTransfer;
+    if (NT_SUCCESS(status)) {
+      ULONG n = std::min<ULONG>(transfer.TransferBufferLength, static_cast<ULONG>(queued.size()));
+      UCHAR* target = TransferBytes(transfer);
+      for (ULONG i = 0; i < n; ++i) {
+        if (target) target[i] = queued.front();
+        queued.pop_front();
+      }
+      transfer.TransferBufferLength = n;
+      held.urb->UrbHeader.Status = USBD_STATUS_SUCCESS;
+    } else {
+      transfer.TransferBufferLength = 0;
+      held.urb->UrbHeader.Status = kUsbdCancelled;
+    }
+    guard.unlock();
+    CompleteAtDispatch(held.irp, status);
+  }
+}
+
+void UsbInstrument::CancelBulk(DEVICE_OBJECT* device, IRP* irp) {
+  UsbInstrument* self = static_cast<PdoExtension*>(device->DeviceExtension)->instrument;
+  IoReleaseCancelSpinLock(irp->CancelIrql);
+  URB* urb = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(self->bulkLock_);
+    for (auto it = self->heldBulk_.begin(); it != self->heldBulk_.end(); ++it)
+      if (it->irp == irp) {
+        urb = it->urb;
+        self->heldBulk_.erase(it);
+        break;
+      }
+  }
+  if (urb) {
+    urb->UrbHeader.Status = kUsbdCancelled;
+    urb->UrbBulkOrInterruptTransfer.TransferBufferLength = 0;
+  }
+  irp->IoStatus.Status = STATUS_CANCELLED;
+  irp->IoStatus.Information = 0;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+}
+
+void UsbInstrument::QueueBulkIn(UCHAR endpoint, const std::vector<UCHAR>& bytes) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+    std::deque<UCHAR>& queued = bulkIn_[PipeIndex(endpoint)];
+    queued.insert(queued.end(), bytes.begin(), bytes.end());
+  }
+  ServeHeldBulk(endpoint, STATUS_SUCCESS);
+}
+
+size_t UsbInstrument::QueuedBulkIn(UCHAR endpoint) const {
+  std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+  return bulkIn_[PipeIndex(endpoint)].size();
+}
+
+size_t UsbInstrument::HeldBulkCount() const {
+  std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+  return heldBulk_.size();
+}
+
+NTSTATUS UsbInstrument::OnPower(IRP* irp) {
+  IO_STACK_LOCATION* stack = IoGetCurrentIrpStackLocation(irp);
+  PowerRequest entry{stack->MinorFunction, stack->Parameters.Power.Type, 0};
+  if (stack->MinorFunction == IRP_MN_WAIT_WAKE) entry.state = stack->Parameters.WaitWake.PowerState;
+  else if (stack->Parameters.Power.Type == SystemPowerState) entry.state = stack->Parameters.Power.State.SystemState;
+  else entry.state = stack->Parameters.Power.State.DeviceState;
+  powerLog.push_back(entry);
+  NTSTATUS status = onPower ? onPower(*stack) : STATUS_SUCCESS;
+  PoStartNextPowerIrp(irp);
+  return Complete(irp, status);
+}
+
 NTSTATUS UsbInstrument::OnPnp(IRP* irp) {
   IO_STACK_LOCATION* stack = IoGetCurrentIrpStackLocation(irp);
   pnpLog.push_back(stack->MinorFunction);
+  if (std::find(unansweredPnp.begin(), unansweredPnp.end(), stack->MinorFunction) != unansweredPnp.end()) {
+    NTSTATUS status = irp->IoStatus.Status;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+  }
   switch (stack->MinorFunction) {
     case IRP_MN_START_DEVICE:
       return Complete(irp, startStatus);

@@ -65,6 +65,35 @@ class UsbInstrument {
   // This many closes (alternate setting 0) answer busy first.
   int busyCloses = 0;
 
+  // Bulk and interrupt endpoints. An IN transfer takes what QueueBulkIn
+  // queued for its endpoint, at most its length (a short transfer ends at the
+  // data queued); with nothing queued it is held until data comes, it is
+  // cancelled or its pipe is aborted. Every OUT transfer goes to onBulkOut.
+  void QueueBulkIn(UCHAR endpoint, const std::vector<UCHAR>& bytes);
+  size_t QueuedBulkIn(UCHAR endpoint) const;
+  size_t HeldBulkCount() const;
+  std::function<void(UCHAR endpoint, const UCHAR* data, ULONG length)> onBulkOut;
+  // The USBD status of a bulk transfer as it arrives (unset or success: it is
+  // served); an error status fails it at once, with no data moved.
+  std::function<USBD_STATUS(UCHAR endpoint, ULONG length)> bulkStatus;
+  struct BulkTransfer {
+    UCHAR endpoint;
+    ULONG length;  // asked for (IN) or sent (OUT)
+  };
+  std::vector<BulkTransfer> bulkLog;
+
+  // Power requests that reached the bus, in order; onPower may answer one
+  // (unset: success, and the bus completes it).
+  struct PowerRequest {
+    UCHAR minor;
+    POWER_STATE_TYPE type;
+    ULONG state;
+  };
+  std::vector<PowerRequest> powerLog;
+  std::function<NTSTATUS(const IO_STACK_LOCATION& stack)> onPower;
+  // Plug and play minor codes the bus leaves unanswered (status kept).
+  std::vector<UCHAR> unansweredPnp;
+
   // What arrived: URB function codes, plug and play minor codes, port resets.
   std::vector<USHORT> urbLog;
   std::vector<UCHAR> pnpLog;
@@ -113,6 +142,10 @@ class UsbInstrument {
   NTSTATUS SelectInterface(URB& urb);
   bool FillInterface(USBD_INTERFACE_INFORMATION& info, ULONG room);
   NTSTATUS HoldIso(IRP* irp, URB& urb);
+  NTSTATUS OnBulk(IRP* irp, URB& urb);
+  void ServeHeldBulk(UCHAR endpoint, NTSTATUS status);
+  static void CancelBulk(DEVICE_OBJECT* device, IRP* irp);
+  NTSTATUS OnPower(IRP* irp);
   void CompleteIso(HeldIso held);
   void OnClock();
   ULONG FrameBytes(UCHAR endpoint) const;
@@ -134,6 +167,15 @@ class UsbInstrument {
   ULONG processedFrame_ = 0;
   bool pumping_ = false;
   ULONG nextAsap_[32]{};
+  // Bulk IN data per endpoint and the IN transfers waiting for it.
+  mutable std::recursive_mutex bulkLock_;
+  std::deque<UCHAR> bulkIn_[32];
+  struct HeldBulk {
+    IRP* irp;
+    URB* urb;
+    UCHAR endpoint;
+  };
+  std::deque<HeldBulk> heldBulk_;
 };
 
 // A small standard device descriptor (vendor, product, configurations).
