@@ -57,6 +57,8 @@ bool FileReplacement::IsOpen() const { return stream_ && stream_->IsOpen(); }
 
 WordStream& FileReplacement::Stream() { return *stream_; }
 
+bool FileReplacement::WriteBytes(const void* data, size_t n) { return IsOpen() && stream_->WriteBytes(data, n); }
+
 bool FileReplacement::Commit() {
   if (!IsOpen()) {
     Discard();

@@ -26,6 +26,8 @@ class FileReplacement {
   bool IsOpen() const;
   // The stream to write the whole file to; valid while IsOpen().
   WordStream& Stream();
+  // Bytes for a file that is not made of words; false when the write failed.
+  bool WriteBytes(const void* data, size_t n);
   // True when every write, the flush, the close and the rename succeeded.
   bool Commit();
 

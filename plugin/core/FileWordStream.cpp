@@ -77,6 +77,14 @@ int32_t FileWordStream::WriteRaw(const uint32_t* buffer, int32_t n) {
   return static_cast<int32_t>(std::fwrite(buffer, sizeof(uint32_t), static_cast<size_t>(n), file_));
 }
 
+bool FileWordStream::WriteBytes(const void* data, size_t n) {
+  if (!file_) return false;
+  if (n == 0) return true;
+  DropReadAhead();
+  SwitchTo(LastOp::Write);
+  return std::fwrite(data, 1, n, file_) == n;
+}
+
 int32_t FileWordStream::SeekRaw(int32_t offset, int whence) {
   if (!file_ || (whence == 0 && offset < 0)) return -1;
   int origin;

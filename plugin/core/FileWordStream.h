@@ -34,6 +34,10 @@ class FileWordStream : public WordStream {
   // file ("wb", "w+b") is reopened "r+b", so the kept words survive.
   bool TruncateRaw(int32_t n) override;
 
+  // Bytes as they are, for files that are not made of words; answers whether
+  // all were written.
+  bool WriteBytes(const void* data, size_t n);
+
   const std::string& GetMode() const { return mode_; }
 
  private:

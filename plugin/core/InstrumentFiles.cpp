@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FindEntry.h"
 #include "plugin/core/Instrument.h"
 #include "plugin/core/PipeClient.h"
@@ -95,8 +96,9 @@ bool CInstrument::CopyFileToPC(const char* kivoPath, const char* pcPath, int64_t
     // existing PC file as it was.
     const int32_t handle = pipe->OpenRead(kivoPath);
     if (handle == 0 || handle == -1) return false;
-    std::FILE* file = std::fopen(pcPath, "wb");
-    if (!file) {
+    // Written beside an existing PC file and put in its place only once whole.
+    FileReplacement file(wxString::FromUTF8(pcPath));
+    if (!file.IsOpen()) {
         pipe->CloseRead(static_cast<uint32_t>(handle));
         return false;
     }
@@ -112,14 +114,13 @@ bool CInstrument::CopyFileToPC(const char* kivoPath, const char* pcPath, int64_t
         }
         total += n;
         progress.Set(static_cast<int32_t>(total));
-        if (std::fwrite(block.data(), 1, n, file) != n) {
+        if (!file.WriteBytes(block.data(), n)) {
             complete = false;
             break;
         }
     }
     pipe->CloseRead(static_cast<uint32_t>(handle));
-    if (std::fclose(file) != 0) complete = false;
-    return complete;
+    return complete && file.Commit();
 }
 
 bool CInstrument::CopyFileToKivo(const char* pcPath, const char* kivoPath, const ROCParam* target) {

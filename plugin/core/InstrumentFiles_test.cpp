@@ -112,6 +112,16 @@ TEST_F(InstrumentFilesTest, FailedCopiesAnswerFalseAndCloseWhatTheyOpened) {
     // cannot be made closes the instrument file again.
     EXPECT_FALSE(instrument.CopyFileToPC("/IF/none.kpf", local.c_str(), -1, nullptr));
     EXPECT_EQ(pc.Read("keep.bin"), "precious");
+    // A copy that fails midway leaves the PC file as it was too, and nothing beside it.
+    server().Inject({S::kRead, S::FaultKind::Drop, 1});
+    EXPECT_FALSE(instrument.CopyFileToPC("/IF/Song.kpf", local.c_str(), 10000, nullptr));
+    EXPECT_EQ(pc.Read("keep.bin"), "precious");
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(local).parent_path())) {
+        (void)entry;
+        ++names;
+    }
+    EXPECT_EQ(names, 2u);  // keep.bin and upload.bin: the failed copies made no out.bin
     EXPECT_FALSE(instrument.CopyFileToPC("/IF/Song.kpf", pc.Path("no/such/dir.bin").c_str(), -1, nullptr));
     EXPECT_EQ(server().OpenFiles(), 0u);
     sim->ClearLog();
