@@ -6,8 +6,6 @@
 #include "platform/base/HostSignals.h"
 #include "platform/base/ParameterPad.h"
 #include "platform/base/RODModule.h"
-#include "plugin/core/FileWordStream.h"
-#include "plugin/model/DspMappingFile.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {
@@ -62,22 +60,23 @@ TEST_F(PerformanceRows, CreateDSPMappingWritesEveryParameterTheProjectAddresses)
   (void)unknown;
 
   HostClearSignals();
-  const std::string path = Local("map.sz");
-  EXPECT_EQ(Text(&performance_, "CreateDSPMapping", {new ROCParam(&project, nullptr), newROCParam(path.c_str())}),
+  performance_.Info.Name.SetCString("Map");
+  Put("IF/Map/Map44100.KDP");  // the DSP image of the default rate
+  EXPECT_EQ(Text(&performance_, "CreateDSPMapping", {new ROCParam(&project, nullptr), newROCParam("/IF/Map/Map44100.sz")}),
             "true");
   EXPECT_EQ(HostSimCalls(), std::vector<int>{28});
   const Words expected{0x11, 0, 0, 0xABCD, 0, 2, 1, 0x10, 2, 0x20,  //
                        0x31, 0, 0, 0xABCD, 3, 1, 5, 0x50,           //
                        0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-  EXPECT_EQ(ReadWords("map.sz"), expected);
+  EXPECT_EQ(ReadWords("IF/Map/Map44100.sz"), expected);
 
-  // Read back as the performance reads its mapping file.
+  // Read back as the performance's DSP step reads its mapping file.
   own->DspLinks.Clear();
-  FileWordStream stream(wxString::FromUTF8(path.c_str()), "rb");
-  EXPECT_EQ(DspMappingFile::Apply(stream, &performance_), 2);
+  EXPECT_TRUE(performance_.LoadDSPDump());
   ASSERT_EQ(own->DspLinks.GetCount(), 2u);
   EXPECT_EQ(own->DspLinks.GetLinks()[1].address, 0x20u);
   EXPECT_EQ(mapped->DspLinks.GetCount(), 1u);
+  EXPECT_EQ(mapped->DspLinks.GetLinks()[0].dsp, 5u);
 }
 
 TEST_F(PerformanceRows, CreateDSPMappingEdges) {
