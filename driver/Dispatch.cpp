@@ -4,6 +4,7 @@
 #include "driver/Hvusb.h"
 #include "driver/InstanceTable.h"
 #include "driver/IoControlCodes.h"
+#include "driver/WaveRecords.h"
 #include "driver/generic/Requests.h"
 #include "platform/wdm/Power.h"
 
@@ -138,8 +139,13 @@ NTSTATUS DispatchPower(DEVICE_OBJECT* device, IRP* irp) {
 }
 
 NTSTATUS DispatchSystemControl(DEVICE_OBJECT* device, IRP* irp) {
-  // The master and the children provide no management data of their own.
-  if (IsMaster(device) || IsChild(device)) return CompleteKeepingStatus(irp);
+  // The master provides no management data; a child's requests are the
+  // parent function device's.
+  if (IsMaster(device)) return CompleteKeepingStatus(irp);
+  if (IsChild(device)) {
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(static_cast<ChildDeviceExtension*>(device->DeviceExtension)->Parent, irp);
+  }
   IoSkipCurrentIrpStackLocation(irp);
   return IoCallDriver(ExtensionOf(device)->LowerDevice, irp);
 }

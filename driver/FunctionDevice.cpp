@@ -86,7 +86,10 @@ NTSTATUS AddDevice(DRIVER_OBJECT* driver, DEVICE_OBJECT* physicalDevice) {
     FillGenericConfig(ext, &record);
     status = InitializeGenericExtension(ext->Generic, &record.config);
     genericReady = NT_SUCCESS(status);
-    if (genericReady) device->Flags &= ~DO_DEVICE_INITIALIZING;
+    if (genericReady) {
+      GenericSetRelationsRoutine(ext->Generic, QueryBusRelations);
+      device->Flags &= ~DO_DEVICE_INITIALIZING;
+    }
   }
   if (!NT_SUCCESS(status)) {
     if (genericReady) {

@@ -116,4 +116,7 @@ void ReleasePipes(UsbDeviceExtension* ext);
 // Child devices.
 NTSTATUS DispatchChildPnp(DEVICE_OBJECT* child, IRP* irp);
 NTSTATUS CreateChildDevice(UsbDeviceExtension* ext, ULONG kind, DEVICE_OBJECT** slot);
+// The function device's bus relations: what lower drivers reported, then the
+// MIDI and the WAVE child, each referenced.
+NTSTATUS QueryBusRelations(DEVICE_OBJECT* device, IRP* irp);
 ControlResult StreamControl(UsbDeviceExtension* ext, IRP* irp);

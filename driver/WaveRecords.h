@@ -56,3 +56,38 @@ static_assert(sizeof(ChildDeviceExtension) == 12, "child extension is 12 bytes")
 #endif
 constexpr ULONG kChildMidi = 2;
 constexpr ULONG kChildWave = 4;
+
+// Records of the internal stream controls: 32-bit words; direction 0 is
+// output, 1 input. Addresses travel as 32-bit words of kernel memory.
+struct StreamOpenRequest {
+  ULONG Direction;
+};
+struct StreamHandleRequest {  // close, reset and stop
+  ULONG Handle;
+  ULONG Direction;
+};
+struct StreamFormatRequest {
+  ULONG Handle;
+  ULONG Direction;
+  ULONG Channels;
+  ULONG Ring;  // RingBufferRecord address
+};
+struct StreamStartRequest {
+  ULONG Handle;
+  ULONG Direction;
+  ULONG Channels;
+};
+struct StreamNotifyRequest {
+  ULONG Handle;
+  ULONG Notify;  // NotifyRecord address
+  ULONG Period;  // in completed transfers
+  ULONG Direction;
+};
+static_assert(sizeof(StreamOpenRequest) == 4 && sizeof(StreamHandleRequest) == 8, "open and handle requests");
+static_assert(sizeof(StreamFormatRequest) == 16 && offsetof(StreamFormatRequest, Channels) == 8 &&
+                  offsetof(StreamFormatRequest, Ring) == 12,
+              "format request: handle, direction, channels, ring");
+static_assert(sizeof(StreamStartRequest) == 12, "start request: handle, direction, channels");
+static_assert(sizeof(StreamNotifyRequest) == 16 && offsetof(StreamNotifyRequest, Notify) == 4 &&
+                  offsetof(StreamNotifyRequest, Period) == 8 && offsetof(StreamNotifyRequest, Direction) == 12,
+              "notify request: handle, record, period, direction");
