@@ -95,6 +95,12 @@ bool Pack(const uint32_t* words, uint32_t n, Sink& sink) {
       ++i;
       continue;
     }
+    // A run most often starts right after the data word before it.
+    if (words[i] == previous) {
+      run = 1;
+      ++i;
+      continue;
+    }
     const uint32_t event = NextEvent(words, i, n);
     if (event > i) {
       if (!sink.Plain(words + i, event - i)) return false;
