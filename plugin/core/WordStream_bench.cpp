@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/base/TempDirectory.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/MemoryWordStream.h"
 #include "plugin/core/Variant.h"
@@ -29,9 +31,17 @@ double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// A file in a temporary directory of the program's own, removed at its end.
 std::string TempPath(const char* tag) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/kivo-bench-" + tag + ".bin";
+  struct Dir {
+    std::string path = MakeTempDirectory("kivo-bench");
+    ~Dir() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Dir dir;
+  return dir.path + "/" + tag + ".bin";
 }
 
 std::vector<uint32_t> Chunk() {
