@@ -76,6 +76,27 @@ ULONG InterleaveAsioOutput(const ChannelSlot* left, const ChannelSlot* right, UL
 
 namespace {
 
+// Frames k up to run (two at a time) into every channel of a count of 2 x
+// Pairs, all of which have an area: each frame's words go straight to their
+// channels, so a frame is read once.
+template <ULONG Pairs>
+void DeinterleavePairs(ChannelSlot* channels, ULONG p, const UCHAR* from, ULONG k, ULONG run) {
+  constexpr ULONG kFrameBytes = 4 * Pairs;
+  UCHAR* to[2 * Pairs];
+  for (ULONG c = 0; c < 2 * Pairs; ++c) to[c] = channels[c].Area + p + 2 * k;
+  from += k * kFrameBytes;
+  for (ULONG n = (run - k) / 2, at = 0; n; --n, at += 4, from += 2 * kFrameBytes) {
+    for (ULONG m = 0; m < Pairs; ++m) {
+      ULONG a, b;
+      std::memcpy(&a, from + 4 * m, 4);
+      std::memcpy(&b, from + kFrameBytes + 4 * m, 4);
+      ULONG e = (a & 0xFFFF) | (b << 16), o = (a >> 16) | (b & 0xFFFF0000u);
+      std::memcpy(to[2 * m] + at, &e, 4);
+      std::memcpy(to[2 * m + 1] + at, &o, 4);
+    }
+  }
+}
+
 // One run of frames into the channels at byte offset p of their areas.
 void DeinterleaveRun(ChannelSlot* channels, ULONG channelCount, ULONG size, ULONG p, const UCHAR* from, ULONG run) {
   ULONG frameBytes = channelCount * 2;
@@ -89,19 +110,29 @@ void DeinterleaveRun(ChannelSlot* channels, ULONG channelCount, ULONG size, ULON
   }
   // Two frames at a time: each 32-bit word of a frame holds a channel pair,
   // and each channel takes one 32-bit word of two samples.
-  for (ULONG m = 0; m < pairs; ++m) {
-    UCHAR* even = channels[2 * m].Area && channels[2 * m].Size == size ? channels[2 * m].Area + p : nullptr;
-    UCHAR* odd = channels[2 * m + 1].Area && channels[2 * m + 1].Size == size ? channels[2 * m + 1].Area + p : nullptr;
-    const UCHAR* src = from + 4 * m;
-    for (ULONG f = k; f + 2 <= run; f += 2) {
-      ULONG a, b;
-      std::memcpy(&a, src + f * frameBytes, 4);
-      std::memcpy(&b, src + (f + 1) * frameBytes, 4);
-      ULONG e = (a & 0xFFFF) | (b << 16), o = (a >> 16) | (b & 0xFFFF0000u);
-      if (even) std::memcpy(even + 2 * f, &e, 4);
-      if (odd) std::memcpy(odd + 2 * f, &o, 4);
+  bool allChannels = (channelCount & 1) == 0;
+  for (ULONG c = 0; c < channelCount && allChannels; ++c) allChannels = channels[c].Area && channels[c].Size == size;
+  if (allChannels && pairs == 3)
+    DeinterleavePairs<3>(channels, p, from, k, run);
+  else if (allChannels && pairs == 2)
+    DeinterleavePairs<2>(channels, p, from, k, run);
+  else if (allChannels && pairs == 1)
+    DeinterleavePairs<1>(channels, p, from, k, run);
+  else
+    for (ULONG m = 0; m < pairs; ++m) {
+      UCHAR* even = channels[2 * m].Area && channels[2 * m].Size == size ? channels[2 * m].Area + p : nullptr;
+      UCHAR* odd =
+          channels[2 * m + 1].Area && channels[2 * m + 1].Size == size ? channels[2 * m + 1].Area + p : nullptr;
+      const UCHAR* src = from + 4 * m;
+      for (ULONG f = k; f + 2 <= run; f += 2) {
+        ULONG a, b;
+        std::memcpy(&a, src + f * frameBytes, 4);
+        std::memcpy(&b, src + (f + 1) * frameBytes, 4);
+        ULONG e = (a & 0xFFFF) | (b << 16), o = (a >> 16) | (b & 0xFFFF0000u);
+        if (even) std::memcpy(even + 2 * f, &e, 4);
+        if (odd) std::memcpy(odd + 2 * f, &o, 4);
+      }
     }
-  }
   ULONG tail = k + ((run - k) & ~1u);
   for (ULONG c = 0; c < channelCount; ++c) {
     if (!channels[c].Area || channels[c].Size != size) continue;

@@ -110,6 +110,35 @@ TEST_F(Transport, SixInputsComeInPairsFromTheFrameWords) {
   EXPECT_EQ(ext->InputSamplesPerPacket[0], 2u);
 }
 
+// Every channel count, starts on and off a 32-bit boundary, runs across the
+// end of the areas and a channel without an area: each sample lands where a
+// sample-by-sample copy puts it, and nothing else changes.
+TEST(Deinterleave, EverySampleLandsInItsChannelAtItsPlace) {
+  struct Case {
+    ULONG channels, position, frames;
+    int missing;  // a channel whose area is gone, or -1
+  } cases[] = {{1, 0, 45, -1}, {2, 0, 44, -1}, {2, 2, 45, -1}, {3, 6, 44, -1}, {4, 120, 45, -1},
+               {4, 2, 44, 3},  {5, 0, 45, -1}, {6, 0, 44, -1}, {6, 2, 45, -1},  {6, 118, 45, -1},
+               {6, 126, 64, 4}};
+  constexpr ULONG kArea = 128;  // 64 samples a channel, so runs wrap
+  for (const Case& c : cases) {
+    std::vector<USHORT> packet(c.channels * c.frames);
+    for (size_t k = 0; k < packet.size(); ++k) packet[k] = static_cast<USHORT>(k + 1);
+    std::vector<USHORT> areas(8 * (kArea / 2), 0x7777), expected(areas);
+    ChannelSlot slots[8] = {};
+    for (ULONG ch = 0; ch < c.channels; ++ch)
+      if (static_cast<int>(ch) != c.missing) slots[ch] = {reinterpret_cast<UCHAR*>(&areas[ch * kArea / 2]), kArea, 0};
+    for (ULONG f = 0; f < c.frames; ++f)
+      for (ULONG ch = 0; ch < c.channels; ++ch)
+        if (static_cast<int>(ch) != c.missing)
+          expected[ch * kArea / 2 + (c.position / 2 + f) % (kArea / 2)] = packet[f * c.channels + ch];
+    ULONG after = DeinterleaveAsioInput(slots, c.channels, c.position, reinterpret_cast<const UCHAR*>(packet.data()),
+                                        static_cast<ULONG>(packet.size() * 2));
+    EXPECT_EQ(after, (c.position + 2 * c.frames) % kArea) << c.channels << " channels at " << c.position;
+    EXPECT_EQ(areas, expected) << c.channels << " channels at " << c.position;
+  }
+}
+
 TEST_F(Transport, InputNeverReachesPastTheAreasOrTheBuffer) {
   // Areas of 64 frames, and a packet of 100 six-channel frames: the copy
   // wraps round the areas; the guard words after them stay.
