@@ -6,6 +6,7 @@
 
 #include "plugin/core/CoreError.h"
 #include "plugin/core/DeviceFileOpen.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/LocalMirror.h"
 #include "plugin/core/ObjectStream.h"
@@ -131,9 +132,11 @@ bool CMenuPageCollection::SaveFile(const Variant& path) {
   // looks first, never one in the process's working directory.
   wxString devicePath = wxString::FromUTF8(path.GetCString());
   if (!IsIFPath(devicePath) && !IsCFPath(devicePath)) devicePath = "/IF/" + devicePath;
-  FileWordStream* file = OpenFileStream(devicePath, "wb");
-  if (file == nullptr) return false;
-  WordStream& stream = *file;
+  // Written beside the old file and put in its place only when whole: a
+  // failed write answers false and leaves the old page file as it was.
+  FileReplacement file(devicePath);
+  if (!file.IsOpen()) return false;
+  WordStream& stream = file.Stream();
   const uint32_t header[2] = {kMagic, kVersion};
   stream.WriteWords(header, 2);
   CModuleInfo empty;
@@ -158,9 +161,7 @@ bool CMenuPageCollection::SaveFile(const Variant& path) {
   }
   const uint32_t indexLength = static_cast<uint32_t>(stream.Tell() - indexAt);
   stream.WriteWord(&indexLength);
-  stream.Close();
-  delete file;
-  return true;
+  return file.Commit();
 }
 
 bool CMenuPageCollection::LoadFile(const Variant& path, CModule* module) {

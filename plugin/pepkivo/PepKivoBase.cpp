@@ -1,6 +1,7 @@
 #include "plugin/pepkivo/PepKivoBase.h"
 
 #include "platform/base/FileString.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
@@ -32,14 +33,14 @@ int PepKivoBase::SaveWith(ROCParams* args, ROCParam** result, const char* label,
   if (int error = ScriptArgs::RequiredArgument(args, result, label, "FilePath", ROC_STRING, 1, &path)) return error;
   CPersistent* object = Persistent();
   if (!object) return Answer(result, false);
-  FileWordStream file(wxString::FromUTF8(JoinedPath(path->String()).c_str()), "wb");
+  // A write that fails answers false and leaves an older file as it was.
+  FileReplacement file(wxString::FromUTF8(JoinedPath(path->String()).c_str()));
   if (!file.IsOpen()) return Answer(result, false);
   if (typed)
-    WriteObject(file, object);
+    WriteObject(file.Stream(), object);
   else
-    object->Write(file);
-  file.Close();
-  return Answer(result, true);
+    object->Write(file.Stream());
+  return Answer(result, file.Commit());
 }
 
 int PepKivoBase::Save(ROCParams* args, ROCParam** result) { return SaveWith(args, result, "PepKivoBase::Save", true); }

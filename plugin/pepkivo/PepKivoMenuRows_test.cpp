@@ -1,6 +1,9 @@
 // The rows through which scripts reach the menus: a performance's display
 // and its stored form, a module's menu page file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/base/RODModule.h"
 
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/model/ModelObjectTypes.h"
@@ -73,6 +76,37 @@ TEST_F(MenuRows, ModulesSaveAndLoadTheirPageFile) {
   ASSERT_EQ(pages->PageCount(), 1);
   EXPECT_EQ(pages->PageAt(0)->PageId(), 6);
   EXPECT_EQ(Call(other, "LoadPages", {newROCParam(1L)})->Type(), ROC_EXCEPTION);
+}
+
+TEST_F(MenuRows, AModuleThatModuleCountDropsLeavesTheDisplay) {
+  Call(&performance, "Display", {newROCParam(true)});
+  auto* display = static_cast<CMenuDisplay*>(performance.Display);
+  Call(&performance, "ModuleCount", {newROCParam(1L)});
+  CModule* module = performance.ModuleAt(0);
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(module->Owner, nullptr);  // new places get modules without owner
+  module->SetContextID(5);
+  Call(module, "AddPage");
+  display->GoToPage(0, 5, 0);
+  ASSERT_EQ(display->OwnerModule, module);
+  Call(&performance, "ModuleCount", {newROCParam(0L)});
+  EXPECT_EQ(display->OwnerModule, &performance);
+  EXPECT_EQ(display->PageId, -1);
+  display->Redraw();  // reads no freed module (sanitizer tree)
+}
+
+TEST_F(MenuRows, SavesWhoseWritesFailAnswerFalse) {
+  // A file whose every write fails: the page file, a typed object and a DSP
+  // mapping written there are reported, never taken for whole.
+  ASSERT_EQ(symlink("/dev/full", Local("IF/full.bin").c_str()), 0);
+  CModule* module = new CModule();
+  performance.AppendModule(module);
+  EXPECT_FALSE(Call(module, "SavePages", {Str("/IF/full.bin")})->Bool());
+  EXPECT_FALSE(Call(module, "Save", {Str(Local("IF/full.bin").c_str())})->Bool());
+  HostAlgorithm project;
+  EXPECT_FALSE(
+      Call(&performance, "CreateDSPMapping", {new ROCParam(&project, nullptr), Str("/IF/full.bin")})->Bool());
+  EXPECT_TRUE(Call(module, "SavePages", {Str("/IF/m.KMP")})->Bool());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/base/ROCAtom.h"
 #include "platform/base/RODModule.h"
 #include "plugin/core/DeviceFileOpen.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
 #include "plugin/core/ObjectTypeTable.h"
 #include "plugin/core/Instrument.h"
@@ -43,6 +44,9 @@ namespace {
 // Takes a module out of its performance as the engine must see it go, then
 // deletes it.
 void DropModule(CPerformance* performance, CModule* module) {
+  // A module made by ModuleCount has no owner; while it goes it must still
+  // reach the performance's display, which may be showing its pages.
+  if (module->Owner == nullptr) module->Owner = performance;
   performance->RemoveModule(module);
   module->Delete();
 }
@@ -172,8 +176,9 @@ int PepKivoPerformance::CreateDSPMapping(ROCParams* args, ROCParam** result) {
   if (!project) return PepArgValueException(result, LABEL(CreateDSPMapping), "Project", 1);
   RODModule* hostModule = static_cast<ROCAlgo*>(project)->GetModule();
   ROCAtom::SimCall(28);
-  FileWordStream file(wxString::FromUTF8(args->Arg(2)->String()), "wb");
-  if (!file.IsOpen()) return Answer(result, false);
+  FileReplacement replacement(wxString::FromUTF8(args->Arg(2)->String()));
+  if (!replacement.IsOpen()) return Answer(result, false);
+  WordStream& file = replacement.Stream();
   CPerformance* performance = Perf();
   std::vector<uint32_t> records(2 * kMaxAddressRecords);
   auto walk = [&](CModule* module, RODModule* host) {
@@ -202,8 +207,8 @@ int PepKivoPerformance::CreateDSPMapping(ROCParams* args, ROCParam** result) {
   }
   const uint32_t end[5] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
   file.WriteWords(end, 5);
-  file.Close();
-  return Answer(result, true);
+  // A mapping whose writes failed is reported, never taken for whole.
+  return Answer(result, replacement.Commit());
 }
 
 int PepKivoPerformance::Kivo(ROCParams*, ROCParam** result) {
