@@ -8,6 +8,7 @@
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/ObjectTypeTable.h"
 #include "plugin/midi/CMidiEngine.h"
+#include "plugin/model/CEntryListEditor.h"
 #include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/DspMappingFile.h"
@@ -87,7 +88,10 @@ uint32_t HardwareCodeWord(const char* letters) {
 
 }  // namespace
 
-CPerformance::CPerformance() { Owner = this; }
+CPerformance::CPerformance() {
+  Owner = this;
+  Controllers.Add(new CEntryListEditor());
+}
 
 CPerformance::~CPerformance() {
   if (CMidiEngine* engine = Engine()) engine->AttachPerformance(nullptr);
