@@ -271,7 +271,7 @@ void CMenuDisplay::MoveRowLine(CMenuCommand* command) {
   if (page == nullptr || (row != 0 && row != 1) || !command->HasIntArgument(1)) return;
   const int32_t delta = command->IntArgument(1);
   const bool follow = command->HasIntArgument(3) && command->IntArgument(3) != 0;
-  int32_t index = page->GetRowLineIndex(row);
+  int64_t index = page->GetRowLineIndex(row);
   if (!(follow && row != page->CursorRow())) {
     index += delta;
     const int32_t target = CMenuPage::LimitIndex(index, command->IntArgument(2, 0),
@@ -283,9 +283,9 @@ void CMenuDisplay::MoveRowLine(CMenuCommand* command) {
   }
   if (!follow) return;
   // The cursor follows to the line reached when it has something to focus.
-  CMenuLine* line = page->LineAt(index);
+  CMenuLine* line = index >= 0 && index < page->LineCount() ? page->LineAt(static_cast<int32_t>(index)) : nullptr;
   if (line != nullptr && line != page->GetRowLine(page->CursorRow()) && line->FirstSelectableItem() != nullptr)
-    page->SetCursor(index, -1, true);
+    page->SetCursor(static_cast<int32_t>(index), -1, true);
 }
 
 int CMenuDisplay::Execute(CMenuCommand* command, CMenuEvent* event) {

@@ -1,6 +1,7 @@
 #include "plugin/menu/CMenuPage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "plugin/core/CoreError.h"
@@ -254,10 +255,11 @@ bool CMenuPage::HandleEvent(CMenuEvent* event) {
   return false;
 }
 
-int32_t CMenuPage::LimitIndex(int32_t index, int32_t lowest, int32_t limit) {
-  if (index >= limit) return limit - 1;
-  if (index < lowest) return lowest;
-  return index;
+int32_t CMenuPage::LimitIndex(int64_t index, int64_t lowest, int64_t limit) {
+  // Line index plus a stored delta is summed wide: any delta ends at a limit,
+  // never wraps. What does not fit a row's byte is refused by SetRowLine.
+  const int64_t limited = index >= limit ? limit - 1 : index < lowest ? lowest : index;
+  return limited >= INT32_MIN && limited <= INT32_MAX ? static_cast<int32_t>(limited) : -1;
 }
 
 void CMenuPage::FocusCursorLineIfNone() {
@@ -304,7 +306,8 @@ int CMenuPage::Execute(CMenuCommand* command, CMenuEvent* event) {
     case MenuCode::kMoveRowLine: {
       const int32_t row = command->IntArgument(0);
       if ((row != 0 && row != 1) || !command->HasIntArgument(1)) break;
-      const int32_t target = LimitIndex(GetRowLineIndex(row) + command->IntArgument(1), command->IntArgument(2, 0),
+      const int32_t target = LimitIndex(static_cast<int64_t>(GetRowLineIndex(row)) + command->IntArgument(1),
+                                        command->IntArgument(2, 0),
                                         command->IntArgument(3, LineCount()));
       // The cursor stays on its row while that row's line moves.
       if (row == CursorRow()) SetCursor(row, -1, true);

@@ -86,7 +86,7 @@ class CMenuPage : public CMenuCommandTarget {
 
   // An index moved within limits: limit - 1 at or above the limit, the
   // lowest below it.
-  static int32_t LimitIndex(int32_t index, int32_t lowest, int32_t limit);
+  static int32_t LimitIndex(int64_t index, int64_t lowest, int64_t limit);
 
   static CPersistent* Create();
 

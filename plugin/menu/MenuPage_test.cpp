@@ -84,6 +84,30 @@ TEST_F(Pages, CursorAndScrollCommandsOnFourLines) {
   }
 }
 
+TEST_F(Pages, RowLineMovesOfAnyDeltaEndAtTheLimits) {
+  CMenuPage* page = AddPage(Page(0, {Line({Selectable(0, 1)}), Line({Selectable(0, 1)}), Line({Selectable(0, 1)}),
+                                     Line({Selectable(0, 1)}), Line({Selectable(0, 1)})}));
+  display->ResetCurrentPage();
+  display->GoToPage(0, -1, 0);
+  const struct {
+    CMenuCommandTarget* target;
+    CMenuCommand* command;
+    int32_t row0;
+  } steps[] = {
+      {display, Command(14, {0, INT32_MAX}), 4},  // far past the end: the last line
+      {display, Command(14, {0, INT32_MAX}), 4},  // from line 4 too: never a wrap below the start
+      {page, Command(14, {0, INT32_MAX}), 4},
+      {page, Command(14, {0, INT32_MAX, 0, 3}), 2},  // a page takes its limit as argument 3
+      {display, Command(14, {0, INT32_MAX, 0, 1}), 4},
+      {page, Command(14, {0, INT32_MIN}), 0},  // far before the start: the lowest line
+  };
+  for (const auto& s : steps) {
+    std::unique_ptr<CMenuCommand> owned(s.command);
+    EXPECT_EQ(s.target->Execute(owned.get(), nullptr), 1);
+    EXPECT_EQ(page->GetRowLineIndex(0), s.row0) << owned->IntArgument(1);
+  }
+}
+
 TEST_F(Pages, RowLinesMoveWithinLimitsAndTheCursorIsPut) {
   CMenuPage* page = AddPage(Page(0, {Line({Selectable(0, 1)}), Line({Selectable(0, 1), Selectable(2, 3)}),
                                      Line({Selectable(0, 1)}), Line({Selectable(0, 1)}), Line({Selectable(0, 1)})}));
