@@ -73,6 +73,9 @@ class CPerformance : public CModule {
 
   static CPersistent* Create();
 
+  // The performance's own parameter with a well-known UUID, or null.
+  CParameter* OwnParameter(const char* uuidText, int32_t contextID);
+
   DspSlotTable* SlotTable = nullptr;
   PtrArray Modules{32};
   CPersistent* Display = nullptr;
@@ -84,8 +87,6 @@ class CPerformance : public CModule {
  private:
   void ClearContents();
   void SetSlotTable(DspSlotTable* table);
-  // The performance's own parameter with a well-known UUID, or null.
-  CParameter* OwnParameter(const char* uuidText, int32_t contextID);
   void ReadModules(WordStream& stream);
   void ReadDisplay(WordStream& stream, uint32_t version);
 };

@@ -2,13 +2,21 @@
 
 #include "plugin/core/DeviceFileOpen.h"
 #include "plugin/core/DeviceFiles.h"
+#include "plugin/core/DevicePath.h"
+#include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/PathBuffer.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/WordStream.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/CModule.h"
 #include "plugin/model/CPreset.h"
+#include "plugin/model/CParameter.h"
+#include "plugin/model/CPerformance.h"
 #include "plugin/model/CPresetList.h"
+#include "plugin/model/PerformanceDisplay.h"
+#include "plugin/model/PresetChunkCompaction.h"
+#include "plugin/model/ValueKinds.h"
 #include "plugin/model/SendSuspendGuard.h"
 
 #include <algorithm>
@@ -17,6 +25,8 @@
 #include <new>
 
 using namespace PresetFileFormat;
+using ValueKinds::IsIntegerScalar;
+using ValueKinds::IsString;
 
 namespace {
 
@@ -48,6 +58,47 @@ int32_t RowPosition(const WordStream& stream, int32_t chunk, uint32_t size, int3
 }
 
 uint32_t WordsLeft(WordStream& stream) { return static_cast<uint32_t>(std::max(stream.GetWordsLeft(), 0)); }
+
+uint32_t DriveFreeSpace(const char* path) { return GetDeviceFreeSpace(wxString::FromUTF8(path)); }
+
+CPresetFile::FreeSpaceProbe gFreeSpace = &DriveFreeSpace;
+
+// The performance whose front panel shows a running compaction, or none.
+CPerformance* gCompactionPerformance = nullptr;
+
+constexpr const char* kCompactedNameUuid = "{B0C5D9A8-2C64-4D2A-BA01-C70F28E0C274}";
+constexpr const char* kCompactionProgressUuid = "{2F763D6C-8FC2-476E-AF54-E0EA7CA6F056}";
+constexpr int32_t kCompactionPage = 45;
+
+void ShowParameter(CPerformance* performance, CParameter* parameter) {
+  parameter->Send();
+  parameter->RefreshDisplay();
+  if (PerformanceDisplay* display = performance->MenuDisplay()) display->RequestRedraw();
+}
+
+CParameter* ProgressParameter(CPerformance* performance) {
+  CParameter* progress = performance != nullptr ? performance->OwnParameter(kCompactionProgressUuid, 0) : nullptr;
+  return progress != nullptr && IsIntegerScalar(progress->Value) ? progress : nullptr;
+}
+
+// The name part of a path, without its extension.
+std::string FileTitle(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+// Chunks of a kind tagged deleted in a file's words.
+void TagDeleted(std::vector<uint32_t>& image, uint32_t chunkStart, const std::function<bool(uint32_t, uint32_t)>& which) {
+  std::vector<uint32_t> positions;
+  PresetChunkCompaction::Walk(image, chunkStart, [&](uint32_t position, uint32_t tag, uint32_t size) {
+    if (which(tag, size >= 1 ? image[position + 2] : 0)) positions.push_back(position);
+    return true;
+  });
+  for (uint32_t position : positions) image[position] = kTagDeleted;
+}
 
 }  // namespace
 
@@ -190,6 +241,7 @@ bool CPresetFile::ReopenStream() {
 
 WordStream* CPresetFile::OpenStream(const char* path) {
   DeleteStream();
+  devicePath_ = path != nullptr ? path : "";
   mode_ &= ~kReadOnly;
   FileWordStream* stream = nullptr;
   if (IsOpenOnDemand()) stream = OpenDeviceFile(path, "r+b");
@@ -346,11 +398,22 @@ uint32_t CPresetFile::FindFreeChunk(uint32_t words) {
 uint32_t CPresetFile::ReserveSpace(uint32_t words) {
   if (!stream_) return 0;
   if (uint32_t size = FindFreeChunk(words)) return size;
-  // The drives of the mirror always have room; a full drive, which the
-  // compaction of preset files would have to free, refuses the chunk.
-  if (GetDeviceFreeSpace(wxString::FromUTF8(stream_->GetName())) < words) {
-    CloseStream();
-    return 0;
+  const std::string name = stream_->GetName();
+  // A full drive is given the room its deleted chunks hold: this file's
+  // first, then every preset file of the drive. Chunk positions held before
+  // are stale afterwards; the table and the loaded bank are read again.
+  if (gFreeSpace(name.c_str()) < words) {
+    Compact(-1);
+    compacted_ = true;
+    if (!ReopenStream()) return 0;
+    if (gFreeSpace(name.c_str()) < words) {
+      CompactDrive();
+      if (!ReopenStream()) return 0;
+      if (gFreeSpace(name.c_str()) < words) {
+        CloseStream();
+        return 0;
+      }
+    }
   }
   stream_->Seek(0, 2);
   return words;
@@ -727,16 +790,24 @@ bool CPresetFile::WriteRelativePresetChunk(CPreset* preset, int32_t bank, int32_
 bool CPresetFile::WritePresetToFile(CPreset* preset, int32_t bank, int32_t slot) {
   if (preset == nullptr || !IsWritable()) return false;
   const int32_t full = preset->GetStreamSize(true);
-  const int32_t old = preset->FilePosition;
+  int32_t old = preset->FilePosition;
   // An unnamed preset has no chunk form; the stored one stays as it is.
   if (full == 0) {
     CloseStream();
     return false;
   }
+  compacted_ = false;
   const uint32_t size = ReserveSpace(static_cast<uint32_t>(full + 2));
   if (size == 0) {
     CloseStream();
     return false;
+  }
+  if (compacted_) {
+    // The chunks moved: the stored chunk of this slot is found anew, so that
+    // no chunk of another preset is ever given up.
+    const int32_t at = stream_->Tell();
+    old = LocatePresetChunk(bank, slot) ? stream_->Tell() : -1;
+    stream_->Seek(at, 0);
   }
   WritePresetChunk(preset, bank, slot, kTagPreset, size);
   stream_->Flush();
@@ -749,7 +820,8 @@ bool CPresetFile::WritePresetToFile(CPreset* preset, int32_t bank, int32_t slot)
   }
   uint32_t tag = 0;
   uint32_t oldSize = 0;
-  if (old > 0 && ReadChunkHead(old, tag, oldSize) && IsPresetTag(tag)) WriteWordAt(old, kTagDeleted);
+  if (old > 0 && old != preset->FilePosition && ReadChunkHead(old, tag, oldSize) && IsPresetTag(tag))
+    WriteWordAt(old, kTagDeleted);
   WritePresetEntry(preset, bank, slot, nullptr);
   stream_->Flush();
   const bool written = !stream_->IsFailed();
@@ -859,33 +931,23 @@ void CPresetFile::DeleteBank(int32_t index) {
   SelectBank(-1);
   if (CPresetBank* bank = AsBank(banks_.RemoveAt(index))) bank->Delete();
   if (IsWritable()) {
-    WalkChunks([&](int32_t position, uint32_t tag, uint32_t) {
-      if (tag == kTagBank) {
-        WriteWordAt(position, kTagDeleted);
-      } else if (IsPresetTag(tag)) {
-        if (static_cast<int32_t>(ReadU32(*stream_)) == index) WriteWordAt(position, kTagDeleted);
-      }
-      return true;
-    });
-    stream_->Flush();
-    for (int32_t i = 0; i < BankCount(); ++i) WriteTocEntry(Bank(i), i, nullptr);
-    WriteTocEntry(nullptr, BankCount(), nullptr);
-    RenumberAfterBankDelete(index);
-    CloseStream();
+    // The bank's chunks go and the banks above it come down by one, in one
+    // rewrite of the file beside itself.
+    compactionEdit_ = [index](std::vector<uint32_t>& image, uint32_t chunkStart) {
+      TagDeleted(image, chunkStart, [index](uint32_t tag, uint32_t word) {
+        return tag == kTagBank || (IsPresetTag(tag) && static_cast<int32_t>(word) == index);
+      });
+    };
+    Compact(index);
+    compactionEdit_ = nullptr;
+    if (IsWritable()) {
+      for (int32_t i = 0; i < BankCount(); ++i) WriteTocEntry(Bank(i), i, nullptr);
+      WriteTocEntry(nullptr, BankCount(), nullptr);
+      stream_->Flush();
+      CloseStream();
+    }
   }
   SelectBank(remembered);
-}
-
-void CPresetFile::RenumberAfterBankDelete(int32_t index) {
-  WalkChunks([&](int32_t position, uint32_t tag, uint32_t) {
-    if (!IsPresetTag(tag)) return true;
-    const int32_t b = static_cast<int32_t>(ReadU32(*stream_));
-    if (b > index) WriteWordAt(position + 2, static_cast<uint32_t>(b - 1));
-    return true;
-  });
-  stream_->Flush();
-  RebuildBankChunks();
-  ReopenStream();
 }
 
 void CPresetFile::DeletePreset(int32_t bank, int32_t slot) {
@@ -927,6 +989,184 @@ bool CPresetFile::RebuildBankChunks() {
   return true;
 }
 
-void CPresetFile::CompactAllOnIF(CPerformance*) {}
+// ---- compaction and repair ----
 
-void CPresetFile::CompactAllOnCF(CPerformance*) {}
+CPresetFile::FreeSpaceProbe CPresetFile::SetFreeSpaceProbe(FreeSpaceProbe probe) {
+  FreeSpaceProbe was = gFreeSpace;
+  gFreeSpace = probe != nullptr ? probe : &DriveFreeSpace;
+  return was;
+}
+
+bool CPresetFile::CopyWords(WordStream& stream, int32_t from, int32_t to, int32_t count) {
+  uint32_t block[64];
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = std::min<int32_t>(64, count - done);
+    if (stream.Seek(from + done, 0) != 0 || stream.ReadWords(block, n) != n) return false;
+    if (stream.Seek(to + done, 0) != 0 || stream.WriteWords(block, n) != n) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool CPresetFile::ReadImage(std::vector<uint32_t>& image) {
+  if (!stream_ || !stream_->IsOpen()) return false;
+  const int32_t length = stream_->GetLength();
+  if (length < chunkStart_ || stream_->Seek(0, 0) != 0) return false;
+  image.resize(static_cast<size_t>(length));
+  return stream_->ReadWords(image.data(), length) == length && !stream_->IsFailed();
+}
+
+bool CPresetFile::ReplaceWithImage(const std::vector<uint32_t>& image) {
+  const std::string name = stream_->GetName();
+  FileReplacement file(wxString::FromUTF8(name.c_str()));
+  if (!file.IsOpen()) return false;
+  const int32_t n = static_cast<int32_t>(image.size());
+  if (file.Stream().WriteWords(image.data(), n) != n) return false;
+  CloseStream();
+  const bool replaced = file.Commit();
+  return ReopenStream() && replaced;
+}
+
+void CPresetFile::ReloadAfterRewrite() {
+  if (!stream_ || !ReopenStream()) return;
+  const int32_t loaded = loadedBankIndex_;
+  ReadToc();
+  if (loaded >= 0) LoadBank(loaded);
+}
+
+void CPresetFile::ShowCompactionStart(CPerformance* performance) {
+  if (performance == nullptr) return;
+  PerformanceDisplay* display = performance->MenuDisplay();
+  if (display != nullptr) display->GoToPage(kCompactionPage, 0, 0);
+  CParameter* name = performance->OwnParameter(kCompactedNameUuid, 0);
+  if (name != nullptr && IsString(name->Value) && stream_) {
+    name->Value.SetCString(FileTitle(stream_->GetName()).c_str());
+    ShowParameter(performance, name);
+  }
+  if (CParameter* progress = ProgressParameter(performance)) {
+    ValueKinds::SetInteger(progress->Value, progress->RangeMin);
+    ShowParameter(performance, progress);
+  }
+}
+
+void CPresetFile::ShowCompactionProgress(CPerformance* performance, uint32_t total, uint32_t walked) {
+  CParameter* progress = ProgressParameter(performance);
+  if (progress == nullptr) return;
+  if (progress->RangeMax == static_cast<int32_t>(total) && progress->Value.GetValueWord() == walked) return;
+  if (walked == 0) progress->RangeMin = 0;
+  progress->RangeMax = static_cast<int32_t>(total);
+  ValueKinds::SetInteger(progress->Value, static_cast<int32_t>(walked));
+  ShowParameter(performance, progress);
+}
+
+bool CPresetFile::CompactChunks(int32_t deletedBank) {
+  std::vector<uint32_t> image;
+  if (!ReadImage(image)) return false;
+  CPerformance* performance = gCompactionPerformance;
+  PresetChunkCompaction::Compact(image, static_cast<uint32_t>(chunkStart_), deletedBank,
+                                 [&](uint32_t total, uint32_t walked) {
+                                   ShowCompactionProgress(performance, total, walked);
+                                 });
+  return ReplaceWithImage(image);
+}
+
+bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
+  CPerformance* const set = gCompactionPerformance;
+  if (gCompactionPerformance == nullptr && owner_ != nullptr && owner_->Owner() != nullptr)
+    gCompactionPerformance = owner_->Owner()->OwnerPerformance();
+  CPerformance* performance = gCompactionPerformance;
+  ShowCompactionStart(performance);
+  std::vector<uint32_t> image;
+  bool done = ReadImage(image);
+  if (done) {
+    const uint32_t start = static_cast<uint32_t>(chunkStart_);
+    if (compactionEdit_) compactionEdit_(image, start);
+    if (PresetChunkCompaction::HasFreeChunk(image, start)) {
+      // The bank chunks are written anew after the presets moved.
+      TagDeleted(image, start, [](uint32_t tag, uint32_t) { return tag == kTagBank; });
+      PresetChunkCompaction::Compact(image, start, deletedBank, [&](uint32_t total, uint32_t walked) {
+        ShowCompactionProgress(performance, total, walked);
+      });
+      done = ReplaceWithImage(image);
+      if (done) {
+        RebuildBankChunks();
+        ReloadAfterRewrite();
+      }
+    }
+  }
+  gCompactionPerformance = set;
+  return done;
+}
+
+void CPresetFile::Compact(int32_t deletedBank) {
+  if (!IsReadOnly() && stream_ && ReopenStream()) {
+    CompactWithFeedback(deletedBank);
+    CloseStream();
+  }
+  gCompactionPerformance = nullptr;
+}
+
+bool CPresetFile::Repair() {
+  if (!stream_) return false;
+  const std::string name = stream_->GetName();
+  // Before 1.3 a file has no table to rebuild its banks from.
+  if (version_ < kVersion13) return false;
+  DeleteStream();
+  const uint32_t saved = mode_;
+  mode_ = kOpenOnDemand;
+  bool repaired = false;
+  if (OpenStream(name.c_str()) != nullptr && !IsReadOnly()) {
+    std::vector<uint32_t> image;
+    if (ReadImage(image)) {
+      const uint32_t start = static_cast<uint32_t>(chunkStart_);
+      TagDeleted(image, start, [](uint32_t tag, uint32_t) { return tag == kTagBank; });
+      CPerformance* performance = gCompactionPerformance;
+      PresetChunkCompaction::Compact(image, start, -1, [&](uint32_t total, uint32_t walked) {
+        ShowCompactionProgress(performance, total, walked);
+      });
+      repaired = ReplaceWithImage(image) && RebuildBankChunks();
+    }
+  }
+  DeleteStream();
+  mode_ = saved;
+  OpenFile(name.c_str(), nullptr);
+  return repaired;
+}
+
+void CPresetFile::CompactDrive() {
+  if (!stream_) return;
+  CPerformance* performance =
+      owner_ != nullptr && owner_->Owner() != nullptr ? owner_->Owner()->OwnerPerformance() : nullptr;
+  const DevicePath path(devicePath_.c_str());
+  if (path.GetDrive() == DevicePath::kCompactFlash)
+    CompactAllOnCF(performance);
+  else if (path.GetDrive() == DevicePath::kInternalFlash)
+    CompactAllOnIF(performance);
+}
+
+void CPresetFile::CompactFile(const char* path) {
+  // The scratch file opens for editing: a file opened to read is never
+  // rewritten.
+  CPresetFile scratch;
+  scratch.SetMode(kOpenOnDemand);
+  if (scratch.OpenFile(path, nullptr) && !scratch.IsReadOnly() && scratch.Stream() != nullptr &&
+      scratch.ReopenStream()) {
+    scratch.CompactWithFeedback(-1);
+    scratch.CloseStream();
+  }
+}
+
+namespace {
+
+void CompactAllOn(const char* drive, CPerformance* performance) {
+  gCompactionPerformance = performance;
+  PathBuffer directory(drive);
+  directory.WalkFiles("*.kpl", 0, [](const PathBuffer& path) { CPresetFile::CompactFile(path.Text().c_str()); });
+  gCompactionPerformance = nullptr;
+}
+
+}  // namespace
+
+void CPresetFile::CompactAllOnIF(CPerformance* performance) { CompactAllOn("/IF/", performance); }
+
+void CPresetFile::CompactAllOnCF(CPerformance* performance) { CompactAllOn("/CF/", performance); }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "plugin/core/CPersistent.h"
 #include "plugin/core/PtrArray.h"
@@ -130,10 +132,28 @@ class CPresetFile : public CPersistent {
   bool StorePreset();
   bool PlayCategoryMidiFile(uint8_t flags);
   // Compaction of every preset file of a drive, with the performance that
-  // shows its progress (or null). Compaction is not built yet: nothing is
-  // compacted and no file is touched.
+  // shows its progress (or null). Only files that open for editing (open on
+  // demand) are compacted; each is rewritten beside itself and renamed over
+  // itself once whole.
   static void CompactAllOnIF(CPerformance* performance);
   static void CompactAllOnCF(CPerformance* performance);
+  static void CompactFile(const char* path);
+  // Compacts this file when it is writable and reopens; deletedBank >= 0
+  // lowers the bank words above it. The stream is closed afterwards.
+  void Compact(int32_t deletedBank);
+  // Compacts every preset file of this file's drive.
+  void CompactDrive();
+  bool CompactWithFeedback(int32_t deletedBank);
+  bool CompactChunks(int32_t deletedBank);
+  // Rebuilds the file (reopened for editing for the purpose); false when it
+  // has no stream, does not reopen for writing or is older than 1.3.
+  bool Repair();
+  // Copies count words from one position to another in blocks; false at the
+  // first short read or write.
+  static bool CopyWords(WordStream& stream, int32_t from, int32_t to, int32_t count);
+  // The free room of the file's drive, in words; tests put their own in.
+  using FreeSpaceProbe = uint32_t (*)(const char* path);
+  static FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe);
 
   // Format operations.
   bool ReadHeader(PresetFileHeader* header);
@@ -187,9 +207,15 @@ class CPresetFile : public CPersistent {
   // Reads the tag and size at a position; false when no tag reads there.
   bool ReadChunkHead(int32_t position, uint32_t& tag, uint32_t& size);
   void WriteWordAt(int32_t position, uint32_t word);
-  // After a bank is deleted from the file: the bank words above it come down
-  // by one, and the bank chunks are written again.
-  void RenumberAfterBankDelete(int32_t index);
+  // The whole file's words; false when any read fails.
+  bool ReadImage(std::vector<uint32_t>& image);
+  // Writes the words beside the file and renames them over it once every
+  // write succeeded; the stream is closed for the rename and reopened.
+  bool ReplaceWithImage(const std::vector<uint32_t>& image);
+  // The table and the loaded bank read again after the file moved chunks.
+  void ReloadAfterRewrite();
+  void ShowCompactionStart(CPerformance* performance);
+  void ShowCompactionProgress(CPerformance* performance, uint32_t total, uint32_t walked);
   // Preset header of a preset chunk at a position, into a slot preset.
   void ReadChunkHeader(int32_t position, uint32_t tag, CPreset* preset);
 
@@ -205,4 +231,10 @@ class CPresetFile : public CPersistent {
   CPresetList* owner_ = nullptr;
   int32_t masterPositions_[PresetFileFormat::kMaxMasterPresets] = {};
   int32_t masterCount_ = 0;
+  // Set when ReserveSpace compacted the file: held positions are stale.
+  bool compacted_ = false;
+  // The path the stream was opened by (a drive path where one was given).
+  std::string devicePath_;
+  // An edit of the file's words made in the same rewrite as a compaction.
+  std::function<void(std::vector<uint32_t>& image, uint32_t chunkStart)> compactionEdit_;
 };
