@@ -66,6 +66,17 @@ CPresetFile::FreeSpaceProbe gFreeSpace = &DriveFreeSpace;
 // The performance whose front panel shows a running compaction, or none.
 CPerformance* gCompactionPerformance = nullptr;
 
+// Set while a compaction rewrites files: the bank chunks it writes again go
+// into the room the compaction has just freed, and never compact again from
+// inside it.
+bool gCompacting = false;
+
+struct CompactingScope {
+  bool was = gCompacting;
+  CompactingScope() { gCompacting = true; }
+  ~CompactingScope() { gCompacting = was; }
+};
+
 constexpr const char* kCompactedNameUuid = "{B0C5D9A8-2C64-4D2A-BA01-C70F28E0C274}";
 constexpr const char* kCompactionProgressUuid = "{2F763D6C-8FC2-476E-AF54-E0EA7CA6F056}";
 constexpr int32_t kCompactionPage = 45;
@@ -402,7 +413,7 @@ uint32_t CPresetFile::ReserveSpace(uint32_t words) {
   // A full drive is given the room its deleted chunks hold: this file's
   // first, then every preset file of the drive. Chunk positions held before
   // are stale afterwards; the table and the loaded bank are read again.
-  if (gFreeSpace(name.c_str()) < words) {
+  if (!gCompacting && gFreeSpace(name.c_str()) < words) {
     Compact(-1);
     compacted_ = true;
     if (!ReopenStream()) return 0;
@@ -1071,6 +1082,7 @@ bool CPresetFile::CompactChunks(int32_t deletedBank) {
 }
 
 bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
+  CompactingScope compacting;
   CPerformance* const set = gCompactionPerformance;
   if (gCompactionPerformance == nullptr && owner_ != nullptr && owner_->Owner() != nullptr)
     gCompactionPerformance = owner_->Owner()->OwnerPerformance();
@@ -1115,6 +1127,7 @@ bool CPresetFile::Repair() {
   const uint32_t saved = mode_;
   mode_ = kOpenOnDemand;
   bool repaired = false;
+  CompactingScope compacting;
   if (OpenStream(name.c_str()) != nullptr && !IsReadOnly()) {
     std::vector<uint32_t> image;
     if (ReadImage(image)) {
@@ -1159,6 +1172,7 @@ void CPresetFile::CompactFile(const char* path) {
 namespace {
 
 void CompactAllOn(const char* drive, CPerformance* performance) {
+  CompactingScope compacting;
   gCompactionPerformance = performance;
   PathBuffer directory(drive);
   directory.WalkFiles("*.kpl", 0, [](const PathBuffer& path) { CPresetFile::CompactFile(path.Text().c_str()); });
