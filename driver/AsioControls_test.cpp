@@ -14,6 +14,17 @@ const ULONG kAsioCodes[] = {IOCTL_HVUSB_ASIO_SET_CALLBACK, IOCTL_HVUSB_ASIO_CLEA
                             IOCTL_HVUSB_ASIO_STOP,         IOCTL_HVUSB_ASIO_CREATE_BUFFERS, IOCTL_HVUSB_ASIO_FREE_BUFFERS,
                             IOCTL_HVUSB_ASIO_ACQUIRE,      IOCTL_HVUSB_ASIO_RELEASE};
 
+// The owner's controls, sent a 4-byte request with a wrong token and no
+// block made, answer the first of their own tests that fails.
+NTSTATUS OwnersAnswerToAWrongToken(ULONG code) {
+  switch (code) {
+    case IOCTL_HVUSB_ASIO_SET_CALLBACK:
+    case IOCTL_HVUSB_ASIO_CREATE_BUFFERS: return STATUS_REQUEST_NOT_ACCEPTED;  // input length
+    case IOCTL_HVUSB_ASIO_FREE_BUFFERS: return STATUS_SUCCESS;                 // no block
+    default: return STATUS_INVALID_PARAMETER_1;                                // token
+  }
+}
+
 TEST_F(AsioControls, DispatchByModeAndHandle) {
   for (bool acquireMode : {true, false}) {
     SCOPED_TRACE(acquireMode ? "acquire mode" : "compatibility mode");
@@ -33,12 +44,9 @@ TEST_F(AsioControls, DispatchByModeAndHandle) {
         NTSTATUS expected;
         if (!acquireMode) expected = kNotServed;
         else if (code == IOCTL_HVUSB_ASIO_ACQUIRE) expected = isOwner ? kNotServed : STATUS_DEVICE_BUSY;
-        else if (isOwner) expected = status;  // served: the control's own tests answer
+        else if (isOwner) expected = OwnersAnswerToAWrongToken(code);
         else expected = h == pipeOwner ? kNotServed : STATUS_INVALID_CID;
         EXPECT_EQ(status, expected) << std::hex << code << " from handle " << (h == owner ? 0 : h == pipeOwner ? 1 : 2);
-        if (isOwner && code != IOCTL_HVUSB_ASIO_ACQUIRE) {
-          EXPECT_NE(status, kNotServed) << std::hex << code;
-        }
       }
       ULONG version = 0;
       EXPECT_EQ(Control(h, IOCTL_HVUSB_GET_VERSION, nullptr, 0, &version, 4), isOwner ? kNotServed : STATUS_SUCCESS);
