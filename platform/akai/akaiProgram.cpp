@@ -170,7 +170,10 @@ bool akaiProgram::moveKeyGroup(int from, int to) {
     };
     move(keyGroups, 1);
     if (hasExtended()) move(extKeyGroups, 1);
-    if (!sampleTable.empty()) move(sampleTable, 4);
+    // A table shorter than the list holds no samples for the keygroups behind it.
+    if (sampleTable.size() < static_cast<size_t>(keyGroupCount) * 4)
+        sampleTable.resize(static_cast<size_t>(keyGroupCount) * 4, nullptr);
+    move(sampleTable, 4);
     return true;
 }
 
@@ -226,7 +229,9 @@ bool akaiProgram::setSample(genericSample* sample, int kg, int zone) {
         if (sample) sample->deleteSample();
         return false;
     }
-    sampleTable.resize(static_cast<size_t>(keyGroupCount) * 4, nullptr);
+    // Grow only: records behind a lowered count keep their samples.
+    if (sampleTable.size() < static_cast<size_t>(keyGroupCount) * 4)
+        sampleTable.resize(static_cast<size_t>(keyGroupCount) * 4, nullptr);
     genericSample*& slot = sampleTable[static_cast<size_t>(kg) * 4 + static_cast<size_t>(zone)];
     if (slot == sample) {
         if (sample) sample->deleteSample();  // already held: keep one reference

@@ -235,6 +235,28 @@ TEST(AkaiProgram, KeygroupEditsKeepRecordsExtendedRecordsAndSamplesInStep) {
     deleteAkaiProgram(p);
 }
 
+// A lowered keygroup count keeps the records behind it (a later raise shows
+// them again): entering a zone sample meanwhile must neither drop their
+// samples nor leave the table too short for a later move.
+TEST(AkaiProgram, RecordsBehindALoweredCountKeepTheirSamples) {
+    akaiProgram* p = newAkaiProgram();
+    p->setDefault();
+    for (int i = 1; i <= 3; ++i) p->newKeyGroup(i, nullptr, 0);
+    genericSample* behind = newSample();
+    behind->create(kSampleTypeWav, 1);
+    ASSERT_TRUE(p->setSample(behind, 3, 0));
+    p->setKeyGroupCount(2);
+    genericSample* front = newSample();
+    front->create(kSampleTypeWav, 1);
+    ASSERT_TRUE(p->setSample(front, 0, 0));
+    p->setKeyGroupCount(4);
+    EXPECT_EQ(p->zoneSample(3, 0), behind);
+    ASSERT_TRUE(p->moveKeyGroup(3, 0));
+    EXPECT_EQ(p->zoneSample(0, 0), behind);
+    EXPECT_EQ(p->zoneSample(1, 0), front);
+    deleteAkaiProgram(p);  // gives both samples back (the sanitizer tree sees a leak otherwise)
+}
+
 TEST(AkaiProgram, CopyingSharesOrDuplicatesSamplesAndOntoItselfIsHarmless) {
     akaiProgram* a = newAkaiProgram();
     a->setDefault();
