@@ -1,5 +1,6 @@
 // Script methods that hand out the program's samples and read and edit their
 // frames, and the preset names of a SoundFont file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -79,8 +80,9 @@ int PepSamplerProgram::SampleGetBuffer(ROCParams* args, ROCParam** result) {
         address = s->getChannelBuffer(-1);
         frames = object->FrameCount();
     } else if (channel->Int() >= 0 && channel->Int() < s->getChannelCount()) {
+        // No more frames than that channel's buffer holds.
         address = s->getChannelBuffer(channel->Int());
-        frames = object->FrameCount();
+        frames = address ? std::min(object->FrameCount(), s->getChannelSize(channel->Int())) : 0;
     }
     // The whole address, at the pointer width of this machine.
     buffer->SetInt(static_cast<int64_t>(reinterpret_cast<intptr_t>(address)));

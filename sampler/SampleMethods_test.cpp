@@ -128,6 +128,26 @@ struct SampleMethods : ::testing::Test {
     }
 };
 
+// Another channel's buffer is answered with the frames that buffer holds,
+// never with the presented channel's count: a resize replaces only that one.
+TEST_F(SampleMethods, AnotherChannelsBufferComesWithItsOwnFrameCount) {
+    auto* stereo = new CSample(nullptr);  // two channels, no frames yet
+    ASSERT_TRUE(stereo->Resize(100));      // frames for channel 0 only
+    Arg s = Arg::Object(stereo);
+    ROCParam* buffer = newROCParam(0);
+    EXPECT_EQ(Int("SampleGetBuffer", {s, Arg::Value(buffer), 0}), 100);
+    EXPECT_NE(buffer->Long(), 0);
+    EXPECT_EQ(Int("SampleGetBuffer", {s, Arg::Value(buffer), 1}), 0);
+    EXPECT_EQ(buffer->Long(), 0);
+    ASSERT_TRUE(stereo->Resize(40));
+    stereo->Sample()->channel = 1;
+    ASSERT_TRUE(stereo->Resize(300));
+    EXPECT_EQ(Int("SampleGetBuffer", {s, Arg::Value(buffer), 0}), 40);
+    EXPECT_EQ(Int("SampleGetBuffer", {s, Arg::Value(buffer)}), 300);
+    deleteROCParam(buffer);
+    delete stereo;
+}
+
 TEST_F(SampleMethods, PropertiesOfTheFixturesAndTheirFramesAsSoxDecodesThem) {
     if (outside_tool::Find("sox").empty()) GTEST_SKIP() << "sox not installed";
     std::string wav = MonoWav();
