@@ -140,6 +140,43 @@ public:
     // Program parameters by number.
     int PRGIntValue(ROCParams* args, ROCParam** result);
     int PRGStringValue(ROCParams* args, ROCParam** result);
+    // Keygroup and zone parameter numbers (100 to 299) and zone-sample numbers
+    // (300 to 315). The walk of the number forms: a keygroup of 0 or more
+    // alone, -2 the selected ones, any other negative number all of them. A
+    // read answers the last keygroup visited (-1 or "" for none); a new value
+    // goes into each. They check nothing and set no dirty flag.
+    int32_t KeyGroupValue(int32_t number, int32_t keyGroup, const int32_t* newValue);
+    std::string KeyGroupText(int32_t number, int32_t keyGroup, ROCParam* newText);
+    int32_t ZoneValue(int32_t number, int32_t keyGroup, int32_t zone, const int32_t* newValue);
+    void ZoneText(int32_t number, int32_t keyGroup, int32_t zone, std::string& answer, ROCParam* newText);
+    // One keygroup and zone; newValue may be rewritten in place (314).
+    int32_t ZoneSampleValue(int32_t number, int32_t keyGroup, int32_t zone, ROCParam* newValue);
+    void ZoneSampleText(int32_t number, int32_t keyGroup, int32_t zone, std::string& answer, ROCParam* newText);
+    int KGIntValue(ROCParams* args, ROCParam** result);
+    int KGStringValue(ROCParams* args, ROCParam** result);
+    int ZoneIntValue(ROCParams* args, ROCParam** result);
+    int ZoneStringValue(ROCParams* args, ROCParam** result);
+    int SampleIntValue(ROCParams* args, ROCParam** result);
+    int SampleStringValue(ROCParams* args, ROCParam** result);
+    // The named program, keygroup, zone and partner methods, and the
+    // zone-sample methods.
+    int PRGname(ROCParams* args, ROCParam** result);
+    int PRGmasterDetune(ROCParams* args, ROCParam** result);
+    int ModulationSource(ROCParams* args, ROCParam** result);
+    int Zonename(ROCParams* args, ROCParam** result);
+    int ZoneSamplePath(ROCParams* args, ROCParam** result);
+    int ZoneSampleSet(ROCParams* args, ROCParam** result);
+    int ZoneSampleExists(ROCParams* args, ROCParam** result);
+    // The rows of the methods made from the field tables, each with its name.
+    static std::vector<ScriptMethod<PepSamplerProgram>> NamedFieldRows();
+    template <size_t I>
+    int ProgramMethod(ROCParams* args, ROCParam** result);
+    template <size_t I>
+    int KeyGroupMethod(ROCParams* args, ROCParam** result);
+    template <size_t I>
+    int ZoneMethod(ROCParams* args, ROCParam** result);
+    template <size_t I>
+    int PartnerMethod(ROCParams* args, ROCParam** result);
     // Play flags and the channel mask.
     int PRGmute(ROCParams* args, ROCParam** result);
     int PRGsolo(ROCParams* args, ROCParam** result);

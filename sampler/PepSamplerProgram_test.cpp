@@ -67,12 +67,13 @@ TEST(SamplerScriptClass, TheClassAnswersItsNamesAndFindsMethodsByExactName) {
     EXPECT_EQ(f.editor->Owner(), f.owner);
     EXPECT_EQ(f.editor->GetHashTable(), f.editor->GetHashTable());
     ASSERT_TRUE(f.BoolCall("Create", {Arg::Object(nullptr)}));
-    // The row's own name, as the table spells it, finds it: a row not built
-    // yet answers an exception that names it.
+    // The row's own name, as the table spells it, finds it.
+    EXPECT_EQ(f.IntCall("PRGprority", {}), 1);
+    // A row not built yet answers an exception that names it.
     Reply r;
-    Call(f.editor, "PRGprority", {}, r);
+    Call(f.editor, "CalcProgramPitch", {}, r);
     EXPECT_EQ(r.Kind(), "PepException");
-    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::PRGprority: not built yet"});
+    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::CalcProgramPitch: not built yet"});
     Reply missing;
     Call(f.editor, "PRGpriority", {}, missing);
     EXPECT_NE(missing.code, 0);

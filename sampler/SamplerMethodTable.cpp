@@ -1,5 +1,6 @@
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/ClassRegistry.h"
 #include "plugin/core/ScriptArgs.h"
@@ -182,8 +183,24 @@ void PepSamplerProgram::SetUp() {
         {"SampleValue", &PepSamplerProgram::SampleValue},
         {"SampleName", &PepSamplerProgram::SampleName},
         {"SampleMemory", &PepSamplerProgram::SampleMemory},
+        // Parameters by number, the named parameter methods and the zone samples.
+        {"KGIntValue", &PepSamplerProgram::KGIntValue},
+        {"KGStringValue", &PepSamplerProgram::KGStringValue},
+        {"ZoneIntValue", &PepSamplerProgram::ZoneIntValue},
+        {"ZoneStringValue", &PepSamplerProgram::ZoneStringValue},
+        {"SampleIntValue", &PepSamplerProgram::SampleIntValue},
+        {"SampleStringValue", &PepSamplerProgram::SampleStringValue},
+        {"PRGname", &PepSamplerProgram::PRGname},
+        {"PRGmasterDetune", &PepSamplerProgram::PRGmasterDetune},
+        {"ModulationSource", &PepSamplerProgram::ModulationSource},
+        {"Zonename", &PepSamplerProgram::Zonename},
+        {"ZoneSamplePath", &PepSamplerProgram::ZoneSamplePath},
+        {"ZoneSampleSet", &PepSamplerProgram::ZoneSampleSet},
+        {"ZoneSampleExists", &PepSamplerProgram::ZoneSampleExists},
     };
-    for (const Row& b : built)
+    std::vector<Row> rows(std::begin(built), std::end(built));
+    for (const Row& named : NamedFieldRows()) rows.push_back(named);
+    for (const Row& b : rows)
         for (Row& row : g_rows)
             if (std::string(row.name) == b.name) row.function = b.function;
     SetUpScriptClass<PepSamplerProgram>("PepSamplerProgram", "PepDisplayObject", g_rows);

@@ -200,6 +200,16 @@ genericSample* findSampleInPrgFN(akaiProgram* program, const char* name, int cha
     return nullptr;
 }
 
+int32_t getSampleUseCount(const genericSample* sample) {
+    if (!sample) return 0;
+    int64_t uses = 0;
+    for (const akaiProgram* p : akai_registry::Programs()) {
+        size_t zones = std::min(p->sampleTable.size(), static_cast<size_t>(std::max(p->keyGroupCount, 0)) * 4);
+        for (size_t i = 0; i < zones; ++i) uses += p->sampleTable[i] == sample;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(uses, 0x7FFFFFFF));
+}
+
 uint32_t lockSample(genericSample* sample) {
     if (!sample || sample->lockValue == 0xFFFFFFFFu) return 0;
     return ++sample->lockValue;

@@ -104,6 +104,8 @@ genericSample* findSampleFN(const char* path, int reserved, int channel);
 // The first zone sample of program whose name, path or file name is name
 // (ignoring case) and whose channel is channel (-1: any channel).
 genericSample* findSampleInPrgFN(akaiProgram* program, const char* name, int channel);
+// The zone entries of live programs that hold sample.
+int32_t getSampleUseCount(const genericSample* sample);
 int getTypeFromExtension(const char* extension);
 // Locks are counted: each lockSample adds one and answers the sample's lock
 // value (the count, 0 only on failure); each unlockSample takes one, never
