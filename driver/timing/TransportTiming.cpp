@@ -13,10 +13,18 @@ namespace {
 
 void Barrier(void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
+// The best of several passes: on a shared machine a pass that others
+// interrupted measures them, not the copy. Both sides are timed alike.
 double Seconds(int rounds, const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  constexpr int kPasses = 7;
+  double best = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds / kPasses; ++r) work();
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (pass == 0 || took < best) best = took;
+  }
+  return best * kPasses;
 }
 
 double Compare(const char* what, int rounds, ULONG bytes, const std::function<void()>& transport) {
