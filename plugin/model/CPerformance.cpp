@@ -12,6 +12,7 @@
 #include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/DspMappingFile.h"
+#include "plugin/model/CDspProgramLoader.h"
 #include "plugin/model/DspSlotTable.h"
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/model/CParameterMultiMode.h"
@@ -114,7 +115,9 @@ void CPerformance::AppendModule(CModule* module) {
 
 void CPerformance::SetSlotTable(DspSlotTable* table) {
   if (SlotTable == table) return;
-  delete SlotTable;
+  // The table is the plug-in's one static table: dropping it unloads its
+  // programs, nothing is freed.
+  if (SlotTable != nullptr) CDspProgramLoader::UnloadAll(*SlotTable);
   SlotTable = table;
 }
 
@@ -438,7 +441,8 @@ void CPerformance::WakeUp() {
 }
 
 void CPerformance::LoadAllDsp() {
-  if (ApplyNesting != 0 || !IsDspPresent()) return;
+  // A performance given a slot table holds the DSP, as the instrument would.
+  if (ApplyNesting != 0 || (SlotTable == nullptr && !IsDspPresent())) return;
   for (int32_t i = 0; i < Modules.GetCount(); ++i) ModuleAt(i)->LoadDsp();
 }
 
