@@ -51,6 +51,15 @@ int PepKivoDisplayBase::FormatField(ROCParams* args, ROCParam** result, const ch
                   });
 }
 
+// A one-bit flag of the format word: any non-zero argument sets it, 0 clears it.
+int PepKivoDisplayBase::FormatFlag(ROCParams* args, ROCParam** result, const char* label, const char* name,
+                                   uint32_t flag) {
+  CDisplayBase* d = Display();
+  return IntField(args, result, label, name, d && (d->Format & flag) != 0 ? 1 : 0, [d, flag](int32_t value) {
+    if (d) d->Format = WithFlag(d->Format, flag, value != 0);
+  });
+}
+
 int PepKivoDisplayBase::Unit(ROCParams* args, ROCParam** result) {
   return FormatField(args, result, LABEL(Unit), "NewUnit", CDisplayBase::kUnitMask, 0);
 }
@@ -67,16 +76,16 @@ int PepKivoDisplayBase::RangedCurve(ROCParams* args, ROCParam** result) {
                      CDisplayBase::kCurveShift);
 }
 int PepKivoDisplayBase::InvertInput(ROCParams* args, ROCParam** result) {
-  return FormatField(args, result, LABEL(InvertInput), "NewInvertInput", CDisplayBase::kInvertInput, 25);
+  return FormatFlag(args, result, LABEL(InvertInput), "NewInvertInput", CDisplayBase::kInvertInput);
 }
 int PepKivoDisplayBase::InvertOutput(ROCParams* args, ROCParam** result) {
-  return FormatField(args, result, LABEL(InvertOutput), "NewInvertOutput", CDisplayBase::kInvertOutput, 26);
+  return FormatFlag(args, result, LABEL(InvertOutput), "NewInvertOutput", CDisplayBase::kInvertOutput);
 }
 int PepKivoDisplayBase::Sync(ROCParams* args, ROCParam** result) {
-  return FormatField(args, result, LABEL(Sync), "NewSync", CDisplayBase::kSync, 27);
+  return FormatFlag(args, result, LABEL(Sync), "NewSync", CDisplayBase::kSync);
 }
 int PepKivoDisplayBase::IsHex(ROCParams* args, ROCParam** result) {
-  return FormatField(args, result, LABEL(IsHex), "NewIsHex", CDisplayBase::kIsHex, 28);
+  return FormatFlag(args, result, LABEL(IsHex), "NewIsHex", CDisplayBase::kIsHex);
 }
 
 int PepKivoDisplayBase::RangedValue(ROCParams* args, ROCParam** result) {

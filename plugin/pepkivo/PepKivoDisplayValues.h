@@ -29,6 +29,7 @@ class PepKivoDisplayBase
  private:
   int FormatField(ROCParams* args, ROCParam** result, const char* label, const char* name, uint32_t mask,
                   uint32_t shift);
+  int FormatFlag(ROCParams* args, ROCParam** result, const char* label, const char* name, uint32_t flag);
 };
 
 // A numeric display: range, encoder steps and curve strength.

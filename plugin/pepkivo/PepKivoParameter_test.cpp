@@ -166,6 +166,18 @@ TEST_F(ParameterRows, SettersKeepOnlyTheirOwnBits) {
   Call(display, "IsHex", {newROCParam(5)});
   EXPECT_EQ(display->Format, 3u | 2u << 16 | 1u << 28);
   EXPECT_EQ(Text(display, "IsHex"), "1");
+  // An even argument is non-zero too: it sets the flag, 0 clears it.
+  const struct {
+    const char* row;
+    uint32_t flag;
+  } flags[] = {{"InvertInput", 1u << 25}, {"InvertOutput", 1u << 26}, {"Sync", 1u << 27}, {"IsHex", 1u << 28}};
+  for (const auto& f : flags) {
+    display->Format = 3;
+    Call(display, f.row, {newROCParam(2)});
+    EXPECT_EQ(display->Format, 3u | f.flag) << f.row;
+    EXPECT_EQ(Text(display, f.row, {newROCParam(0)}), "1") << f.row;
+    EXPECT_EQ(display->Format, 3u) << f.row;
+  }
 }
 
 TEST_F(ParameterRows, MadeDisplaysReplaceTheOldOneAndStartAtZero) {
