@@ -7,12 +7,22 @@
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerSettings.h"
 #include "sampler/TempSampleCache.h"
+#include "sampler/pitch/PitchDataManager.h"
 
 namespace {
 
 int g_cSampleRegistration = 0;
 
 void ReleaseEditorList() { TheEditorInstanceList().Clear(); }
+
+CPitchDataManager* g_pitchDataManager = nullptr;
+
+// Waits for every worker to end before the dispatcher goes: their code lies in
+// this library.
+void ReleasePitchDataManager() {
+    delete g_pitchDataManager;
+    g_pitchDataManager = nullptr;
+}
 
 }  // namespace
 
@@ -24,6 +34,8 @@ void SetUpSamplerPlugin() {
     RegisterExitHandler(&ReleaseEditorList);
     ReadLockAllSetting();
     SetUpTempSampleCache();
+    if (!g_pitchDataManager) g_pitchDataManager = new CPitchDataManager;
+    RegisterExitHandler(&ReleasePitchDataManager);
 }
 
 int CSampleTypeRegistration() { return g_cSampleRegistration; }

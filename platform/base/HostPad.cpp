@@ -20,6 +20,20 @@ void HostPad::PassOn() {
     HostEmitSignal("pad " + name_ + " <- " + text);
 }
 
+int32_t HostPad::DataType() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return value_.Type();
+}
+
+void HostPad::NotifyChanged() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        text = ValueText(&value_);
+    }
+    HostEmitSignal("pad " + name_ + " changed " + text);
+}
+
 ROCParam HostPad::Value() const {
     std::lock_guard<std::mutex> guard(lock_);
     return value_;

@@ -14,6 +14,9 @@ public:
 
     void SetValue(const ROCParam* value) override;
     void PassOn() override;
+    int32_t DataType() const override;
+    // Reported as "pad NAME changed VALUE".
+    void NotifyChanged() override;
 
     const std::string& Name() const { return name_; }
     // The last value taken, as a copy (the pad may be fed from another thread).

@@ -78,6 +78,10 @@ class ROCPad : public RIOObject {
 
   // The host value the pad holds; null when it holds none.
   virtual const ROCParam* HeldValue() const { return nullptr; }
+  // The type code of the pad's data value (safe from any thread); none by default.
+  virtual int32_t DataType() const { return 0; }
+  // Tells the pad's owner that its value changed, without sending it.
+  virtual void NotifyChanged() {}
   // The objects linked to the pad (its link holder); null without a holder.
   virtual const std::vector<RIOObject*>* LinkHolder() const { return nullptr; }
   // Fills at most max DSP address records (two words each) and answers how

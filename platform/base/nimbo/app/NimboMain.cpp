@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include <wx/init.h>
+
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/MenuStatements.h"
@@ -22,6 +24,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // wxWidgets' base library, set up as a host does (plug-ins start threads).
+  wxInitializer wxLibrary;
   std::string pluginDir = ".";
   std::string scriptPath;
   for (int i = 1; i < argc; ++i) {

@@ -1,0 +1,391 @@
+#include "sampler/pitch/PitchDataManager.h"
+
+#include <wx/thread.h>
+#include <wx/time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "platform/akai/akaiProgram.h"
+#include "platform/akai/genericSample.h"
+#include "platform/base/DataPads.h"
+#include "platform/base/ROCParam.h"
+#include "sampler/pitch/PitchDetector.h"
+
+namespace {
+
+CPitchDataManager* g_manager = nullptr;
+
+int64_t Now() { return static_cast<int64_t>(wxGetUTCTime()); }
+
+}  // namespace
+
+CPitchDataManager* ThePitchDataManager() { return g_manager; }
+
+// One request: a queue of samples worked through on a detached thread, which
+// then waits, still listed, until the manager releases it.
+class CPitchDataThread : public wxThread, public PitchProgress {
+public:
+    CPitchDataThread(CPitchDataManager& manager, const PitchSettings& settings)
+        : wxThread(wxTHREAD_DETACHED), manager_(manager), settings_(settings), changed_(lock_) {
+        manager_.alive_.fetch_add(1);
+    }
+    ~CPitchDataThread() override { manager_.alive_.fetch_sub(1); }
+
+    // Answers whether the sample was listed with this worker.
+    bool RemoveSample(genericSample* d) {
+        bool found = false;
+        for (auto& entry : queue_) {
+            genericSample* expected = d;
+            if (!entry.compare_exchange_strong(expected, nullptr)) continue;
+            found = true;
+            const uint32_t frames = static_cast<uint32_t>(std::max<int32_t>(0, d->getFrameCount()));
+            Subtract(total_, frames);
+            bool hasPitch;
+            {
+                wxMutexLocker guard(lock_);
+                hasPitch = !d->getPitchData().empty();
+            }
+            if (hasPitch) Subtract(done_, frames);
+        }
+        wxMutexLocker guard(lock_);
+        if (current_ != d) return found;
+        currentTaken_ = true;
+        if (tracker_) tracker_->Cancel();
+        while (current_ == d) changed_.Wait();
+        return true;
+    }
+
+    void Cancel() {
+        cancel_.store(true);
+        wxMutexLocker guard(lock_);
+        if (tracker_) tracker_->Cancel();
+    }
+
+    // Under the list's owner: answers true and wakes the worker when it has finished.
+    bool ReleaseIfFinished() {
+        wxMutexLocker guard(lock_);
+        if (!finished_) return false;
+        released_ = true;
+        changed_.Broadcast();
+        return true;
+    }
+
+    std::string CurrentName() {
+        wxMutexLocker guard(lock_);
+        const char* name = current_ ? current_->getName() : nullptr;
+        return name ? name : "";
+    }
+
+    uint32_t Total() const { return total_.load(); }
+    uint32_t Done() const { return done_.load(); }
+    int64_t Started() const { return start_.load(); }
+
+    void AddProgress(uint32_t frames) override {
+        done_.fetch_add(frames);
+        manager_.NotifyProgress();
+    }
+
+protected:
+    ExitCode Entry() override {
+        uint32_t total = 0;
+        for (auto& entry : queue_) {
+            if (cancel_.load()) break;
+            if (genericSample* s = entry.load()) total += static_cast<uint32_t>(std::max<int32_t>(0, s->getFrameCount()));
+        }
+        total_.store(total);
+        done_.store(0);
+        start_.store(Now());
+        for (auto& entry : queue_) {
+            if (cancel_.load()) break;
+            genericSample* s;
+            {
+                wxMutexLocker guard(lock_);
+                s = entry.load();
+                current_ = s;
+                currentTaken_ = false;
+            }
+            if (s) ProcessSample(s);
+        }
+        manager_.calculating_.fetch_sub(1);
+        manager_.NotifyProgress();
+        wxMutexLocker guard(lock_);
+        finished_ = true;
+        while (!released_) changed_.Wait();
+        return 0;
+    }
+
+private:
+    static void Subtract(std::atomic<uint32_t>& value, uint32_t amount) {
+        uint32_t old = value.load();
+        while (!value.compare_exchange_weak(old, old > amount ? old - amount : 0)) {
+        }
+    }
+
+    void ProcessSample(genericSample* s) {
+        const void* buffers[CSamplePitchTracker::kMaxChannels];
+        int channels = 0;
+        int32_t smallest = 0, largest = 0;
+        const int count = std::min(s->getChannelCount(), CSamplePitchTracker::kMaxChannels);
+        for (int c = 0; c < count; ++c) {
+            const void* buffer = s->getChannelBuffer(c);
+            if (!buffer) continue;
+            const int32_t frames = std::max<int32_t>(0, s->getChannelSize(c));
+            smallest = channels == 0 ? frames : std::min(smallest, frames);
+            largest = std::max(largest, frames);
+            buffers[channels++] = buffer;
+        }
+        const int32_t n = largest / CPitchTracker::kFramesPerEstimate + 1;
+        std::vector<float> pitch(static_cast<size_t>(n), 0.0f);
+        auto tracker = std::make_unique<CSamplePitchTracker>(buffers, channels, s->getChannelBytesPS(-1), smallest,
+                                                             pitch.data(), n);
+        const double rate = s->sampleRate;
+        tracker->SetMinPeriod(settings_.MinPeriod, rate);
+        tracker->SetMaxPeriod(settings_.MaxPeriod, rate);
+        tracker->SetRmsThreshold(settings_.RMSthres);
+        {
+            wxMutexLocker guard(lock_);
+            tracker_ = tracker.get();
+            if (cancel_.load() || currentTaken_) tracker->Cancel();
+        }
+        const bool whole = tracker->Run(this);
+        if (whole) {
+            CorrectOctaveErrors(pitch.data(), n, settings_.findPitchLen);
+            CorrectOctaveErrors(pitch.data(), n, settings_.findPitchLen);
+            if (settings_.SmoothLength > 0) SmoothPitchData(pitch.data(), n, settings_.SmoothLength);
+        }
+        {
+            // A sample taken away meanwhile keeps no pitch data of its old frames.
+            wxMutexLocker guard(lock_);
+            if (whole && !currentTaken_) s->setPitchData(pitch.data(), n);
+        }
+        manager_.NotifyFinished(s->getName());
+        wxMutexLocker guard(lock_);
+        tracker_ = nullptr;
+        current_ = nullptr;
+        changed_.Broadcast();
+    }
+
+    CPitchDataManager& manager_;
+    const PitchSettings settings_;
+    std::vector<std::atomic<genericSample*>> queue_;
+    wxMutex lock_;
+    wxCondition changed_;  // the current sample left; the worker was released
+    genericSample* current_ = nullptr;
+    bool currentTaken_ = false;
+    CSamplePitchTracker* tracker_ = nullptr;
+    bool finished_ = false;
+    bool released_ = false;
+    std::atomic<uint32_t> total_{0};
+    std::atomic<uint32_t> done_{0};
+    std::atomic<int64_t> start_{0};
+    std::atomic<bool> cancel_{false};
+
+    friend class CPitchDataManager;
+};
+
+CPitchDataManager::CPitchDataManager() {
+    g_manager = this;
+    g_pInfoDispatcher = this;
+}
+
+CPitchDataManager::~CPitchDataManager() {
+    Shutdown();
+    if (g_pInfoDispatcher == this) g_pInfoDispatcher = nullptr;
+    if (g_manager == this) g_manager = nullptr;
+}
+
+void CPitchDataManager::Shutdown() {
+    CancelAll();
+    for (;;) {
+        Reap();
+        if (Calculating() == 0 && alive_.load() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSettings& settings) {
+    auto* worker = new CPitchDataThread(*this, settings);
+    if (worker->Create() != wxTHREAD_NO_ERROR) {
+        delete worker;
+        return;
+    }
+    worker->queue_ = std::vector<std::atomic<genericSample*>>(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i]->clearPitchData();
+        worker->queue_[i].store(samples[i]);
+    }
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        workers_.push_back(worker);
+    }
+    calculating_.fetch_add(1);
+    if (worker->Run() != wxTHREAD_NO_ERROR) {
+        // Never ran: it will not delete itself.
+        calculating_.fetch_sub(1);
+        std::lock_guard<std::mutex> guard(listLock_);
+        workers_.pop_back();
+        delete worker;
+    }
+}
+
+void CPitchDataManager::StartSampleCalculation(genericSample* sample, const PitchSettings& settings) {
+    if (sample) Start({sample}, settings);
+}
+
+void CPitchDataManager::StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings) {
+    std::vector<genericSample*> samples;
+    if (program && keygroup >= 0)
+        for (int z = 0; z < 4; ++z)
+            if (genericSample* s = program->zoneSample(keygroup, z); s && s->getPitchData().empty()) samples.push_back(s);
+    Start(std::move(samples), settings);
+}
+
+void CPitchDataManager::StartProgramCalculation(akaiProgram* program, const PitchSettings& settings) {
+    std::vector<genericSample*> samples;
+    if (program)
+        for (int k = 0; k < program->keyGroupCount; ++k)
+            for (int z = 0; z < 4; ++z)
+                if (genericSample* s = program->zoneSample(k, z); s && s->getPitchData().empty()) samples.push_back(s);
+    Start(std::move(samples), settings);
+}
+
+void CPitchDataManager::CancelAll() {
+    std::lock_guard<std::mutex> guard(listLock_);
+    for (CPitchDataThread* w : workers_) w->Cancel();
+}
+
+int CPitchDataManager::Reap() {
+    std::lock_guard<std::mutex> guard(listLock_);
+    int released = 0;
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        // A released worker may end and delete itself at once: its pointer is
+        // only taken out of the list afterwards, never used again.
+        if ((*it)->ReleaseIfFinished()) {
+            it = workers_.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    if (workers_.empty()) workers_.shrink_to_fit();
+    return released;
+}
+
+int32_t CPitchDataManager::Calculating() const {
+    std::lock_guard<std::mutex> guard(listLock_);
+    return static_cast<int32_t>(workers_.size());
+}
+
+namespace {
+
+int32_t Truncated(double v) {
+    if (!(v > 0)) return 0;
+    return v >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t CPitchDataManager::TimeLeft() {
+    Reap();
+    std::lock_guard<std::mutex> guard(listLock_);
+    int64_t sum = 0;
+    const int64_t now = Now();
+    for (CPitchDataThread* w : workers_) {
+        const uint32_t done = w->Done();
+        if (done == 0) continue;
+        const double left = static_cast<double>(w->Total()) - done;
+        sum += Truncated(left / done * static_cast<double>(now - w->Started()));
+    }
+    return static_cast<int32_t>(std::min<int64_t>(sum, 2147483647));
+}
+
+int32_t CPitchDataManager::TimeTotal() {
+    Reap();
+    std::lock_guard<std::mutex> guard(listLock_);
+    int64_t sum = 0;
+    const int64_t now = Now();
+    for (CPitchDataThread* w : workers_) {
+        const uint32_t done = w->Done();
+        if (done == 0) continue;
+        sum += Truncated(static_cast<double>(w->Total()) / done * static_cast<double>(now - w->Started()));
+    }
+    return static_cast<int32_t>(std::min<int64_t>(sum, 2147483647));
+}
+
+int32_t CPitchDataManager::ProgressRatio() {
+    Reap();
+    std::lock_guard<std::mutex> guard(listLock_);
+    uint32_t done = 0, total = 0;
+    for (CPitchDataThread* w : workers_) {
+        done += w->Done();
+        total += w->Total();
+    }
+    const int32_t signedTotal = static_cast<int32_t>(total), signedDone = static_cast<int32_t>(done);
+    if (signedTotal == 0) return 0;
+    return Truncated(signedDone * 2147483647.0 / signedTotal);
+}
+
+int32_t CPitchDataManager::CurrentSampleNames(ROCParam* array) {
+    Reap();
+    std::lock_guard<std::mutex> guard(listLock_);
+    if (array) {
+        array->SetArray();
+        for (CPitchDataThread* w : workers_) {
+            auto* name = new ROCParam;
+            name->SetStr(w->CurrentName().c_str());
+            array->AppendElement(name);
+        }
+    }
+    return static_cast<int32_t>(workers_.size());
+}
+
+void CPitchDataManager::OnDeletingSample(genericSample* sample) {
+    if (!sample) return;
+    std::lock_guard<std::mutex> guard(listLock_);
+    for (CPitchDataThread* w : workers_) w->RemoveSample(sample);
+}
+
+void CPitchDataManager::SetProgressPad(PepDispatch* owner) {
+    ROCPad* pad = owner ? PepFindPad(owner, "progressUpdate") : nullptr;
+    std::lock_guard<std::mutex> guard(padLock_);
+    progressPad_ = pad;
+}
+
+void CPitchDataManager::SetFinishPad(PepDispatch* owner) {
+    ROCPad* pad = owner ? PepFindPad(owner, "pitchDataFinished") : nullptr;
+    std::lock_guard<std::mutex> guard(padLock_);
+    finishPad_ = pad;
+}
+
+void CPitchDataManager::NotifyProgress() {
+    std::lock_guard<std::mutex> guard(padLock_);
+    if (!progressPad_ || progressPad_->DataType() != ROC_INT) return;
+    ROCParam value;
+    value.SetInt(calculating_.load() > 0 ? 1 : 0);
+    progressPad_->SetValue(&value);
+    progressPad_->PassOn();
+}
+
+void CPitchDataManager::NotifyFinished(const char* name) {
+    if (!name) return;
+    std::lock_guard<std::mutex> guard(padLock_);
+    if (!finishPad_ || finishPad_->DataType() != ROC_STRING) return;
+    ROCParam value;
+    value.SetStr(name);
+    finishPad_->SetValue(&value);
+    finishPad_->PassOn();
+}
+
+void CPitchDataManager::NotifyCleared(const char* name) {
+    if (!name) return;
+    std::lock_guard<std::mutex> guard(padLock_);
+    if (!finishPad_ || finishPad_->DataType() != ROC_STRING) return;
+    ROCParam value;
+    value.SetStr(name);
+    finishPad_->SetValue(&value);
+    finishPad_->NotifyChanged();
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/akai/AkaiInfoDispatcher.h"
+
+class CPitchDataThread;
+class PepDispatch;
+class ROCPad;
+class ROCParam;
+class akaiProgram;
+class genericSample;
+
+// The settings of one calculation request.
+struct PitchSettings {
+    int32_t MinPeriod = 2000;  // highest frequency searched, Hz
+    int32_t MaxPeriod = 50;    // lowest frequency searched, Hz
+    int32_t SmoothLength = 0;
+    int32_t findPitchLen = 10;
+    double RMSthres = 1e-5;
+};
+
+// Runs pitch-data calculations on worker threads, one worker a request, and
+// takes samples away from workers before they are deleted or replaced. While
+// it lives it is the library's deletion dispatcher. Everything but
+// OnDeletingSample and the pad signals runs on the host's script thread.
+class CPitchDataManager : public AkaiInfoDispatcher {
+public:
+    CPitchDataManager();
+    ~CPitchDataManager();
+    CPitchDataManager(const CPitchDataManager&) = delete;
+    CPitchDataManager& operator=(const CPitchDataManager&) = delete;
+
+    void StartSampleCalculation(genericSample* sample, const PitchSettings& settings);
+    void StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings);
+    void StartProgramCalculation(akaiProgram* program, const PitchSettings& settings);
+    void CancelAll();
+    // Releases finished workers; answers how many.
+    int Reap();
+    int32_t TimeLeft();
+    int32_t TimeTotal();
+    int32_t ProgressRatio();
+    // Fills the array with the current sample name of each listed worker.
+    int32_t CurrentSampleNames(ROCParam* array);
+    // Listed workers, finished ones included (no release).
+    int32_t Calculating() const;
+
+    // Takes the sample from every worker: out of its queue, and when it is
+    // being processed, cancels that and waits until the worker lets go.
+    void OnDeletingSample(genericSample* sample) override;
+    void SampleDeleted(genericSample* sample) { OnDeletingSample(sample); }
+
+    void SetProgressPad(PepDispatch* owner);
+    void SetFinishPad(PepDispatch* owner);
+    void NotifyProgress();
+    void NotifyFinished(const char* name);
+    void NotifyCleared(const char* name);
+
+    // At unload: cancels every worker and waits until each has been released
+    // and has ended.
+    void Shutdown();
+
+private:
+    friend class CPitchDataThread;
+    void Start(std::vector<genericSample*> samples, const PitchSettings& settings);
+    void ForEachWorker(int32_t (*figure)(CPitchDataThread*, int64_t), int32_t* sum);
+
+    mutable std::mutex listLock_;
+    std::vector<CPitchDataThread*> workers_;
+    std::mutex padLock_;
+    ROCPad* progressPad_ = nullptr;
+    ROCPad* finishPad_ = nullptr;
+    std::atomic<int> calculating_{0};  // workers whose run has not ended
+    std::atomic<int> alive_{0};        // worker objects not yet deleted
+};
+
+// The manager that lives now (made at load, gone at unload); none outside.
+CPitchDataManager* ThePitchDataManager();
