@@ -144,6 +144,9 @@ NTSTATUS GenericDispatchPnp(WdmGenericExtension* ext, IRP* irp);
 NTSTATUS GenericDispatchPower(WdmGenericExtension* ext, IRP* irp);
 // 0 enable and arm, 1 disable and cancel, 2 arm when enabled else cancel, 3 cancel.
 NTSTATUS GenericWaitWake(WdmGenericExtension* ext, ULONG operation);
+// A set-power device request for the device's own stack, optionally waited for.
+NTSTATUS RequestDevicePower(WdmGenericExtension* ext, DEVICE_POWER_STATE state, BOOLEAN wait);
+void RegisterIdleDetection(WdmGenericExtension* ext, ULONG conservation, ULONG performance, DEVICE_POWER_STATE state);
 
 NTSTATUS PassDown(WdmGenericExtension* ext, IRP* irp);
 NTSTATUS ForwardAndWait(WdmGenericExtension* ext, IRP* irp);

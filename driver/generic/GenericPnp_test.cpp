@@ -1,6 +1,6 @@
 // The generic layer under a minimal function driver of its own, for the
 // options the bus driver does not use: special-file usage, query routines,
-// pending controls, idle detection from "PowerSettings".
+// pending controls, idle detection from "PowerSettings", the query-power routine.
 #include <map>
 #include <memory>
 
@@ -17,6 +17,7 @@ struct TestExtension {
   WdmGenericExtension generic;
   IrpQueue queue;
   bool okayToStop;
+  bool okayToPower;
   int stops;
 };
 
@@ -29,9 +30,11 @@ void DeleteOnRemove(DEVICE_OBJECT* device) {
   IoDeleteDevice(device);
 }
 BOOLEAN AskStop(DEVICE_OBJECT* device) { return Of(device)->okayToStop; }
+BOOLEAN AskPower(DEVICE_OBJECT* device, DEVICE_POWER_STATE) { return Of(device)->okayToPower; }
 void StartIoNothing(DEVICE_OBJECT*, IRP*) {}
 
 NTSTATUS Pnp(DEVICE_OBJECT* device, IRP* irp) { return GenericDispatchPnp(&Of(device)->generic, irp); }
+NTSTATUS Power(DEVICE_OBJECT* device, IRP* irp) { return GenericDispatchPower(&Of(device)->generic, irp); }
 NTSTATUS Control(DEVICE_OBJECT* device, IRP* irp) { return GenericQueuePendingControl(&Of(device)->generic, irp); }
 
 class GenericPnp : public wdm::KernelTest {
@@ -42,6 +45,7 @@ class GenericPnp : public wdm::KernelTest {
     driver = wdm::CreateDriverObject(u"\\Driver\\GenericTest");
     driver->MajorFunction[IRP_MJ_PNP] = Pnp;
     driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = Control;
+    driver->MajorFunction[IRP_MJ_POWER] = Power;
   }
   void TearDown() override {
     if (instrument->PhysicalDevice()->AttachedDevice) wdm::pnp::Remove(instrument->PhysicalDevice());
@@ -54,6 +58,7 @@ class GenericPnp : public wdm::KernelTest {
     IoCreateDevice(driver, sizeof(TestExtension), nullptr, FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
     TestExtension* ext = Of(device);
     ext->okayToStop = true;
+    ext->okayToPower = true;
     DEVICE_OBJECT* lower = IoAttachDeviceToDeviceStack(device, instrument->PhysicalDevice());
     GenericConfig config{};
     config.Size = sizeof config;
@@ -67,6 +72,7 @@ class GenericPnp : public wdm::KernelTest {
     config.RemoveDevice = DeleteOnRemove;
     config.Flags = flags;
     config.OkayToStop = AskStop;
+    config.QueryPower = AskPower;
     EXPECT_EQ(InitializeGenericExtension(&ext->generic, &config), STATUS_SUCCESS);
     device->Flags &= ~DO_DEVICE_INITIALIZING;
     return ext;
@@ -167,6 +173,37 @@ TEST_F(GenericPnp, ShortPowerSettingsAreIgnored) {
   ASSERT_EQ(wdm::pnp::Start(instrument->PhysicalDevice()), STATUS_SUCCESS);
   EXPECT_EQ(ext->generic.IdleCounter, nullptr);
   EXPECT_EQ(ext->generic.IdleConservation, 0u);
+}
+
+NTSTATUS PowerRequest(DEVICE_OBJECT* pdo, UCHAR minor, POWER_STATE_TYPE type, ULONG state) {
+  return wdm::pnp::SendRequest(pdo, IRP_MJ_POWER, minor, [&](IO_STACK_LOCATION& s) {
+    s.Parameters.Power.Type = type;
+    if (type == SystemPowerState) s.Parameters.Power.State.SystemState = static_cast<SYSTEM_POWER_STATE>(state);
+    else s.Parameters.Power.State.DeviceState = static_cast<DEVICE_POWER_STATE>(state);
+  });
+}
+
+TEST_F(GenericPnp, PowerQueriesAskTheRoutineAndTakeALowerInvalidParameterAsYes) {
+  TestExtension* ext = Add(0);
+  DEVICE_OBJECT* pdo = instrument->PhysicalDevice();
+  ASSERT_EQ(wdm::pnp::Start(pdo), STATUS_SUCCESS);
+  ext->okayToPower = false;
+  EXPECT_EQ(PowerRequest(pdo, IRP_MN_QUERY_POWER, DevicePowerState, PowerDeviceD3), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(PowerRequest(pdo, IRP_MN_QUERY_POWER, SystemPowerState, PowerSystemSleeping3), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(ext->queue.StallCount, 0) << "a refused query restarts the queues";
+  EXPECT_TRUE(instrument->powerLog.empty()) << "nothing reached the bus";
+
+  ext->okayToPower = true;
+  instrument->onPower = [](const IO_STACK_LOCATION& s) {
+    return s.MinorFunction == IRP_MN_QUERY_POWER ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
+  };
+  EXPECT_EQ(PowerRequest(pdo, IRP_MN_QUERY_POWER, DevicePowerState, PowerDeviceD3), STATUS_SUCCESS);
+  EXPECT_EQ(ext->queue.StallCount, 1) << "stalled until the set request";
+  EXPECT_EQ(PowerRequest(pdo, IRP_MN_SET_POWER, DevicePowerState, PowerDeviceD3), STATUS_SUCCESS);
+  EXPECT_EQ(ext->queue.StallCount, 1);
+  EXPECT_EQ(PowerRequest(pdo, IRP_MN_SET_POWER, DevicePowerState, PowerDeviceD0), STATUS_SUCCESS);
+  EXPECT_EQ(ext->queue.StallCount, 0);
+  EXPECT_EQ(ext->generic.DevicePower, PowerDeviceD0);
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ UsbInstrument::~UsbInstrument() {
     KeLowerIrql(old);
   }
   while (HeldBulkCount()) ServeHeldBulk(0, STATUS_CANCELLED);
+  while (HeldWaitWakeCount()) {
+    IRP* irp = heldWake_.front();
+    heldWake_.pop_front();
+    IoSetCancelRoutine(irp, nullptr);
+    Complete(irp, STATUS_CANCELLED);
+  }
   if (pdo_) {
     if (pdo_->AttachedDevice) ReportViolation("simulated instrument unplugged with a driver still attached");
     else IoDeleteDevice(pdo_);
@@ -537,6 +543,39 @@ void UsbInstrument::CancelBulk(DEVICE_OBJECT* device, IRP* irp) {
   IoCompleteRequest(irp, IO_NO_INCREMENT);
 }
 
+void UsbInstrument::CancelWake(DEVICE_OBJECT* device, IRP* irp) {
+  UsbInstrument* self = static_cast<PdoExtension*>(device->DeviceExtension)->instrument;
+  IoReleaseCancelSpinLock(irp->CancelIrql);
+  {
+    std::lock_guard<std::recursive_mutex> guard(self->bulkLock_);
+    for (auto it = self->heldWake_.begin(); it != self->heldWake_.end(); ++it)
+      if (*it == irp) {
+        self->heldWake_.erase(it);
+        break;
+      }
+  }
+  Complete(irp, STATUS_CANCELLED);
+}
+
+void UsbInstrument::Wake() {
+  for (;;) {
+    IRP* irp;
+    {
+      std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+      if (heldWake_.empty()) return;
+      irp = heldWake_.front();
+      if (!IoSetCancelRoutine(irp, nullptr)) return;
+      heldWake_.pop_front();
+    }
+    Complete(irp, STATUS_SUCCESS);
+  }
+}
+
+size_t UsbInstrument::HeldWaitWakeCount() const {
+  std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+  return heldWake_.size();
+}
+
 void UsbInstrument::QueueBulkIn(UCHAR endpoint, const std::vector<UCHAR>& bytes) {
   {
     std::lock_guard<std::recursive_mutex> guard(bulkLock_);
@@ -563,6 +602,17 @@ NTSTATUS UsbInstrument::OnPower(IRP* irp) {
   else if (stack->Parameters.Power.Type == SystemPowerState) entry.state = stack->Parameters.Power.State.SystemState;
   else entry.state = stack->Parameters.Power.State.DeviceState;
   powerLog.push_back(entry);
+  if (stack->MinorFunction == IRP_MN_WAIT_WAKE) {
+    std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+    IoMarkIrpPending(irp);
+    IoSetCancelRoutine(irp, &UsbInstrument::CancelWake);
+    heldWake_.push_back(irp);
+    if (irp->Cancel && IoSetCancelRoutine(irp, nullptr)) {
+      heldWake_.pop_back();
+      Complete(irp, STATUS_CANCELLED);
+    }
+    return STATUS_PENDING;
+  }
   NTSTATUS status = onPower ? onPower(*stack) : STATUS_SUCCESS;
   PoStartNextPowerIrp(irp);
   return Complete(irp, status);

@@ -88,9 +88,14 @@ class UsbInstrument {
     UCHAR minor;
     POWER_STATE_TYPE type;
     ULONG state;
+    bool operator==(const PowerRequest& o) const { return minor == o.minor && type == o.type && state == o.state; }
   };
   std::vector<PowerRequest> powerLog;
   std::function<NTSTATUS(const IO_STACK_LOCATION& stack)> onPower;
+  // Wait-wake requests are held until the instrument wakes the system (or
+  // they are cancelled).
+  void Wake();
+  size_t HeldWaitWakeCount() const;
   // Plug and play minor codes the bus leaves unanswered (status kept).
   std::vector<UCHAR> unansweredPnp;
 
@@ -176,6 +181,8 @@ class UsbInstrument {
     UCHAR endpoint;
   };
   std::deque<HeldBulk> heldBulk_;
+  std::deque<IRP*> heldWake_;
+  static void CancelWake(DEVICE_OBJECT* device, IRP* irp);
 };
 
 // A small standard device descriptor (vendor, product, configurations).
