@@ -557,18 +557,17 @@ void UsbInstrument::CancelWake(DEVICE_OBJECT* device, IRP* irp) {
   Complete(irp, STATUS_CANCELLED);
 }
 
+// Only the requests held now: their completions may arm new ones.
 void UsbInstrument::Wake() {
-  for (;;) {
-    IRP* irp;
-    {
-      std::lock_guard<std::recursive_mutex> guard(bulkLock_);
-      if (heldWake_.empty()) return;
-      irp = heldWake_.front();
-      if (!IoSetCancelRoutine(irp, nullptr)) return;
+  std::deque<IRP*> woken;
+  {
+    std::lock_guard<std::recursive_mutex> guard(bulkLock_);
+    while (!heldWake_.empty() && IoSetCancelRoutine(heldWake_.front(), nullptr)) {
+      woken.push_back(heldWake_.front());
       heldWake_.pop_front();
     }
-    Complete(irp, STATUS_SUCCESS);
   }
+  for (IRP* irp : woken) Complete(irp, STATUS_SUCCESS);
 }
 
 size_t UsbInstrument::HeldWaitWakeCount() const {
