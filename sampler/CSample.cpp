@@ -1,5 +1,7 @@
 #include "sampler/CSample.h"
 
+#include "sampler/pitch/PitchDataManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +180,7 @@ bool CSample::FillValues(int32_t start, int32_t end, int32_t value) {
 
 bool CSample::CopyFrom(const CSample* source, int32_t start, int32_t end) {
     if (!sample_ || !source || !source->ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being replaced
     int64_t n = int64_t(end) - start + 1;
     int bytes = source->BytesPerSample();
     uint8_t* buf = NewFrames(n, bytes, kSpareFrames);
@@ -189,6 +192,7 @@ bool CSample::CopyFrom(const CSample* source, int32_t start, int32_t end) {
 
 bool CSample::Resize(int32_t count) {
     if (!sample_ || count < 0) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being replaced
     int bytes = BytesPerSample();
     uint8_t* buf = NewFrames(count, bytes, 0);
     if (!buf) return false;
@@ -203,6 +207,7 @@ bool CSample::Resize(int32_t count) {
 
 bool CSample::InsertSample(const CSample* other, int32_t index) {
     if (!other || !other->sample_ || !sample_) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being replaced
     // Read before any buffer is replaced: other may be this very object.
     const int32_t otherFrames = other->FrameCount();
     const int bytes = other->BytesPerSample();
@@ -239,6 +244,7 @@ bool CSample::InsertSample(const CSample* other, int32_t index) {
 
 bool CSample::ExtractRange(int32_t start, int32_t end) {
     if (!sample_ || !ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being replaced
     int32_t n = end - start + 1;
     int bytes = BytesPerSample();
     uint8_t* buf = NewFrames(n, bytes, kSpareFrames);
@@ -259,6 +265,7 @@ bool CSample::ExtractRange(int32_t start, int32_t end) {
 
 bool CSample::DeleteRange(int32_t start, int32_t end) {
     if (!sample_ || !ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being replaced
     int32_t frames = FrameCount();
     int32_t n = frames - end + start;
     int bytes = BytesPerSample();

@@ -12,6 +12,7 @@
 class CSample;
 class RIOObject;
 class genericSample;
+struct PitchSettings;
 
 // The script class of the sampler editor: one persistent script object per
 // editor, with the 295 methods of its table. The owner is the host object the
@@ -260,6 +261,26 @@ private:
     int ZoneArguments(const char* label, ROCParams* args, uint32_t first, uint32_t reported, int32_t* kg,
                       int32_t* zone, genericSample** sample, ROCParam** result);
     int TempSample(const char* method, bool readFile, ROCParams* args, ROCParam** result);
+
+    // Pitch data.
+    int PitchDataProgressCB(ROCParams* args, ROCParam** result);
+    int PitchDataProgressCBFinish(ROCParams* args, ROCParam** result);
+    int PitchDataCalcCancel(ROCParams* args, ROCParam** result);
+    int PitchDataCalculating(ROCParams* args, ROCParam** result);
+    int PitchDataTimeLeft(ROCParams* args, ROCParam** result);
+    int PitchDataTimeTotal(ROCParams* args, ROCParam** result);
+    int PitchDataProgressRatio(ROCParams* args, ROCParam** result);
+    int PitchDataCalcSamples(ROCParams* args, ROCParam** result);
+    int CalcSamplePitch(ROCParams* args, ROCParam** result);
+    int CalcKeygroupPitch(ROCParams* args, ROCParam** result);
+    int CalcProgramPitch(ROCParams* args, ROCParam** result);
+    int ClearProgramPitch(ROCParams* args, ROCParam** result);
+    int ClearSamplePitch(ROCParams* args, ROCParam** result);
+    int SampleGetPitchData(ROCParams* args, ROCParam** result);
+    int SampleCompare(ROCParams* args, ROCParam** result);
+    PitchSettings CurrentPitchSettings() const;
+    int StorePitchSettings(ROCParams* args, uint32_t first, const char* label, ROCParam** result);
+    int PitchPad(const char* method, bool finish, ROCParams* args, ROCParam** result);
     int PlayFlag(const char* method, const char* argName, int which, ROCParams* args, ROCParam** result);
 };
 

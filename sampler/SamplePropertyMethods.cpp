@@ -11,6 +11,7 @@
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"
 #include "sampler/SamplerMethodLabel.h"
+#include "sampler/pitch/PitchDataManager.h"
 
 using namespace ScriptArgs;
 using namespace SamplerMethod;
@@ -189,6 +190,7 @@ int PepSamplerProgram::SampleBits(ROCParams* args, ROCParam** result) {
         if (bits != s.bitsPerSample) {
             SetDirty(true);
             s.dirty = 1;
+            TakeSampleFromPitchWorkers(&s);
             s.setBitsPerSample(bits);
         }
     }

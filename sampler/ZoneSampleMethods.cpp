@@ -10,6 +10,7 @@
 #include "platform/base/ScreenCursor.h"
 #include "plugin/core/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
+#include "sampler/pitch/PitchDataManager.h"
 #include "sampler/SamplerMethodLabel.h"
 #include "sampler/ValueNames.h"
 
@@ -25,10 +26,6 @@ int32_t DecimalOf(const std::string& text) { return static_cast<int32_t>(std::st
 
 // The pitch-data calculation of a sample is the pitch-data manager's; this
 // build does not hold it yet.
-int PitchCalculationMissing(const char* label, ROCParam** result) {
-    return PepException(result, "%s: the pitch-data calculation (StartSampleCalculation) is not built yet", label);
-}
-
 }  // namespace
 
 int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int32_t zone, ROCParam* newValue) {
@@ -111,6 +108,7 @@ int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int
             int32_t answer = s->bitsPerSample;
             if (store) {
                 SampleDeletionNotice(s);
+                TakeSampleFromPitchWorkers(s);
                 s->setBitsPerSample(v & 0xFFFF);
             }
             return answer;
@@ -121,18 +119,23 @@ int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int
                 int32_t bytes = Clamp(v, 1, 4);
                 newValue->SetInt(bytes);
                 SampleDeletionNotice(s);
+                TakeSampleFromPitchWorkers(s);
                 s->setBitsPerSample(8 * bytes);
             }
             return answer;
         }
         case 315: {
             int32_t answer = s->getPitchData().empty() ? 0 : 1;
-            // A value other than 0 starts a calculation, which the script
-            // method refuses before coming here while it is missing.
-            if (store && v == 0) {
+            if (store) {
                 ScreenCursor busy;
                 SampleDeletionNotice(s);
-                s->setPitchData(nullptr, 0);
+                TakeSampleFromPitchWorkers(s);
+                if (v != 0) {
+                    s->clearPitchData();
+                    if (CPitchDataManager* m = ThePitchDataManager()) m->StartSampleCalculation(s, CurrentPitchSettings());
+                } else {
+                    s->setPitchData(nullptr, 0);
+                }
             }
             return answer;
         }
@@ -203,12 +206,14 @@ void PepSamplerProgram::ZoneSampleText(int32_t number, int32_t keyGroup, int32_t
             if (number == 313) {
                 if (n > 0) {
                     SampleDeletionNotice(s);
+                    TakeSampleFromPitchWorkers(s);
                     s->setBitsPerSample(n & 0xFFFF);
                 }
             } else {
                 int64_t sum = static_cast<int64_t>(n) + 7;
                 int32_t bytes = sum < 8 ? 1 : static_cast<int32_t>(std::min<int64_t>(sum / 8, 4));
                 SampleDeletionNotice(s);
+                TakeSampleFromPitchWorkers(s);
                 s->setBitsPerSample(8 * bytes);
             }
             newText->SetStr(std::to_string(s->bitsPerSample).c_str());
@@ -227,7 +232,6 @@ int PepSamplerProgram::SampleIntValue(ROCParams* args, ROCParam** result) {
     if (int f = CheckType(args, 4, ROC_INT, false, label, "NewValue", result)) return f;
     ROCParam* indexArg = Present(args, 3);
     ROCParam* value = Present(args, 4);
-    if (sample && value && indexArg->Int() == 315 && value->Int() != 0) return PitchCalculationMissing(label, result);
     KeepAlive hold(this);
     const int32_t answer = ZoneSampleValue(indexArg->Int(), kg, zone, value);
     if (value && value->Int() != answer) {

@@ -1,6 +1,7 @@
 #include "platform/akai/genericSample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,7 +42,11 @@ void StoreSigned(uint8_t* p, int bytes, int32_t value) {
 
 }  // namespace
 
-genericSample::genericSample() : frames_(std::make_shared<SampleChannels>()) {
+namespace {
+std::atomic<uint32_t> g_nextIdentity{1};
+}  // namespace
+
+genericSample::genericSample() : identity(g_nextIdentity.fetch_add(1)), frames_(std::make_shared<SampleChannels>()) {
     frames_->channels.resize(1);
     frames_->members.push_back(this);
     akai_registry::Samples().push_back(this);

@@ -37,6 +37,8 @@ public:
     void deleteSample();
 
     uint32_t lockValue = 0;
+    // A word of its own for each sample made (told apart by SampleCompare).
+    const uint32_t identity;
     int32_t refCount = 1;
     uint8_t dirty = 0;
     int32_t channel = -1;

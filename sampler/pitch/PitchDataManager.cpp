@@ -25,6 +25,10 @@ int64_t Now() { return static_cast<int64_t>(wxGetUTCTime()); }
 
 CPitchDataManager* ThePitchDataManager() { return g_manager; }
 
+void TakeSampleFromPitchWorkers(genericSample* sample) {
+    if (g_manager && sample) g_manager->OnDeletingSample(sample);
+}
+
 // One request: a queue of samples worked through on a detached thread, which
 // then waits, still listed, until the manager releases it.
 class CPitchDataThread : public wxThread, public PitchProgress {

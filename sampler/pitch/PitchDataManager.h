@@ -77,5 +77,9 @@ private:
     std::atomic<int> alive_{0};        // worker objects not yet deleted
 };
 
+// Takes the sample from every pitch worker (as deletion does) before its
+// frames are replaced or its pitch data cleared or restarted.
+void TakeSampleFromPitchWorkers(genericSample* sample);
+
 // The manager that lives now (made at load, gone at unload); none outside.
 CPitchDataManager* ThePitchDataManager();
