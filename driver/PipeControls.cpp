@@ -178,8 +178,10 @@ NTSTATUS PipeReadDone(DEVICE_OBJECT*, IRP* irp, void* context) {
     RemoveLockRelease(&ext->Lock);
     return status;
   }
-  ULONG asked = urb.TransferBufferLength;
-  ULONG received = entry.LastReceived = asked;
+  // The stack never reports more than the read-ahead buffer holds.
+  ULONG received = urb.TransferBufferLength;
+  if (received > entry.MaximumTransferSize) received = entry.MaximumTransferSize;
+  entry.LastReceived = received;
   ULONG still = entry.Wanted - entry.Delivered;
   if (received >= still) {
     std::memcpy(entry.Output + entry.Delivered, entry.ReadAhead, still);
