@@ -5,6 +5,7 @@
 #include "plugin/core/DevicePath.h"
 #include "plugin/core/FileReplacement.h"
 #include "plugin/core/FileWordStream.h"
+#include "plugin/core/LocalMirror.h"
 #include "plugin/core/PathBuffer.h"
 #include "plugin/core/ObjectStream.h"
 #include "plugin/core/WordStream.h"
@@ -20,6 +21,7 @@
 #include "plugin/model/SendSuspendGuard.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -1184,3 +1186,149 @@ void CompactAllOn(const char* drive, CPerformance* performance) {
 void CPresetFile::CompactAllOnIF(CPerformance* performance) { CompactAllOn("/IF/", performance); }
 
 void CPresetFile::CompactAllOnCF(CPerformance* performance) { CompactAllOn("/CF/", performance); }
+
+
+// ---- export ----
+
+bool CPresetFile::MostCommonValue(int32_t external, int32_t index, Variant& value) {
+  std::vector<std::pair<const Variant*, int32_t>> seen;
+  for (int32_t b = 0; b < BankCount(); ++b) {
+    CPresetBank* bank = Bank(b);
+    for (int32_t q = 0; bank != nullptr && q < bank->PresetCount(); ++q) {
+      const CPreset* preset = bank->PresetAt(q);
+      if (preset == nullptr) continue;
+      const CBasicPreset* basic = external < 0 ? static_cast<const CBasicPreset*>(preset) : preset->ExternalPresetAt(external);
+      if (basic == nullptr || index < 0 || index >= basic->ValueCount()) continue;
+      const Variant* v = basic->ValueAt(index);
+      auto match = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first->Equals(*v); });
+      if (match != seen.end())
+        ++match->second;
+      else
+        seen.emplace_back(v, 1);
+    }
+  }
+  if (seen.empty()) return false;
+  auto best = seen.begin();
+  for (auto it = seen.begin(); it != seen.end(); ++it) {
+    if (it->second > best->second) best = it;
+  }
+  value.Assign(*best->first);
+  return true;
+}
+
+bool CPresetFile::BuildMasterPreset(CPreset& master) {
+  if (owner_ == nullptr) return false;
+  uint32_t name[kPresetNameWords] = {};
+  const char text[] = "MasterPreset";
+  for (size_t i = 0; i + 1 < sizeof text; ++i) name[i / 4] |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * (i % 4));
+  master.SetName(name);
+  Variant value;
+  for (int32_t v = 0; v < owner_->ParameterCount() && MostCommonValue(-1, v, value); ++v) master.Values().Add(value);
+  const int32_t externals = owner_->ExternalListCount();
+  if (master.SetExternalPresetCount(externals) != externals) return false;
+  for (int32_t e = 0; e < externals; ++e) {
+    CExternalPreset* target = master.ExternalPresetAt(e);
+    for (int32_t v = 0; target != nullptr && MostCommonValue(e, v, value); ++v) target->Values().Add(value);
+  }
+  return true;
+}
+
+namespace {
+
+// The local file a device path names, for comparing and renaming.
+std::string LocalPathOf(const char* path) { return std::string(LocalMirror::MapPath(wxString::FromUTF8(path)).utf8_str()); }
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+bool CPresetFile::ExportFile(const char* path) {
+  if (owner_ == nullptr || path == nullptr || *path == 0) return false;
+  const std::string target = LocalPathOf(path);
+  // The new file is written beside the target under its "~" name.
+  std::string scratchPath = path;
+  if (scratchPath.back() == '~')
+    scratchPath += '~';
+  else
+    scratchPath.back() = '~';
+  const bool self = !devicePath_.empty() && SameFileName(LocalPathOf(devicePath_.c_str()), target);
+  // An open-on-demand file holds one bank's presets: written over itself it
+  // would keep none.
+  if (self && IsOpenOnDemand()) return false;
+
+  // Positions in memory change to the new file's only when it replaced the
+  // target; a failed export gives them back.
+  std::vector<std::pair<int32_t*, int32_t>> positions;
+  for (int32_t b = 0; b < BankCount(); ++b) {
+    CPresetBank* bank = Bank(b);
+    if (bank == nullptr) continue;
+    positions.emplace_back(&bank->FilePosition, bank->FilePosition);
+    for (int32_t q = 0; q < bank->PresetCount(); ++q) {
+      if (CPreset* preset = bank->PresetAt(q)) positions.emplace_back(&preset->FilePosition, preset->FilePosition);
+    }
+  }
+  const auto restore = [&] {
+    for (auto& [at, was] : positions) *at = was;
+  };
+
+  CPresetFile out(owner_);
+  bool written = out.CreateFile(scratchPath.c_str(), false) != nullptr;
+  WordStream* stream = out.Stream();
+  if (written) {
+    const int32_t tocAt = stream->Tell();
+    WriteToc(out);
+    CPreset master;
+    const CPreset* masters[1] = {&master};
+    int32_t masterCount = 0;
+    if (!IsOpenOnDemand()) {
+      if (BuildMasterPreset(master) && out.WritePresetChunk(&master, -1, -1, kTagMaster, 0)) masterCount = 1;
+      out.masterCount_ = masterCount;
+      for (int32_t b = 0; b < BankCount(); ++b) {
+        CPresetBank* bank = Bank(b);
+        for (int32_t q = 0; bank != nullptr && q < bank->PresetCount(); ++q) {
+          CPreset* preset = bank->PresetAt(q);
+          if (preset == nullptr) continue;
+          const CPreset* reference = preset->FindBestReference(masters, masterCount);
+          if (reference != nullptr)
+            out.WriteRelativePresetChunk(preset, b, q, reference);
+          else
+            out.WritePresetChunk(preset, b, q, kTagPreset, 0);
+        }
+      }
+    }
+    for (int32_t b = 0; b < BankCount(); ++b) {
+      // The scratch file's table rows are written again below in one go.
+      if (!out.WriteBankChunk(Bank(b), b)) written = false;
+      stream = out.Stream();
+      if (stream == nullptr) break;
+    }
+    if (stream != nullptr && written && !stream->IsFailed()) {
+      stream->Seek(tocAt, 0);
+      WriteToc(out);
+      stream->Flush();
+    }
+    written = written && stream != nullptr && !stream->IsFailed() && stream->Close() == 0;
+  }
+  out.DeleteStream();
+  if (!written) {
+    DeleteDeviceFile(wxString::FromUTF8(scratchPath.c_str()));
+    restore();
+    return false;
+  }
+  // One rename puts the whole new file in the target's place.
+  if (self) DeleteStream();
+  const bool renamed = std::rename(LocalPathOf(scratchPath.c_str()).c_str(), target.c_str()) == 0;
+  if (!renamed) {
+    DeleteDeviceFile(wxString::FromUTF8(scratchPath.c_str()));
+    restore();
+  }
+  if (self) {
+    const std::string reopen = devicePath_;
+    OpenFile(reopen.c_str(), nullptr);
+  }
+  return renamed;
+}

@@ -148,6 +148,16 @@ class CPresetFile : public CPersistent {
   // Rebuilds the file (reopened for editing for the purpose); false when it
   // has no stream, does not reopen for writing or is older than 1.3.
   bool Repair();
+  // Writes the memory image as a new file (also over this file itself): one
+  // master preset and every named preset, complete or as a difference to the
+  // master. The file is written beside the target and renamed over it once
+  // whole; on any failure the target stays as it was.
+  bool ExportFile(const char* path);
+  // The value that most presets (or their external preset e, e >= 0) share
+  // at value index v, the first met of equal counts; false when none has one.
+  bool MostCommonValue(int32_t external, int32_t index, Variant& value);
+  // A preset named "MasterPreset" of the most common values.
+  bool BuildMasterPreset(CPreset& master);
   // Copies count words from one position to another in blocks; false at the
   // first short read or write.
   static bool CopyWords(WordStream& stream, int32_t from, int32_t to, int32_t count);

@@ -126,9 +126,11 @@ void DeleteFirstFile(CPersistent* list) {
   if (CPresetList* presetList = AsPresetList(list)) presetList->DeleteFile(presetList->FileAt(0));
 }
 
-void ExportFirstFile(CPersistent*, const Variant&) {
-  // Writing a file's memory image as a new file belongs to the export of
-  // preset files, which is not part of this model yet.
+bool ExportFirstFile(CPersistent* list, const Variant& path) {
+  CPresetList* presetList = AsPresetList(list);
+  CPresetFile* file = presetList != nullptr ? presetList->FileAt(0) : nullptr;
+  const char* text = path.GetCString();
+  return file != nullptr && text != nullptr && file->ExportFile(text);
 }
 
 void StoreCurrentValues(CPersistent* list, int32_t slot) {

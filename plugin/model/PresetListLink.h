@@ -31,7 +31,7 @@ CPersistent* OpenFirstFile(CPersistent* list, const Variant& path);
 CPersistent* FirstFile(CPersistent* list);
 void DeleteFirstFile(CPersistent* list);
 // Exports the list's first file to path.
-void ExportFirstFile(CPersistent* list, const Variant& path);
+bool ExportFirstFile(CPersistent* list, const Variant& path);
 // Stores the list's current values into bank 0, slot `slot` of its first file.
 void StoreCurrentValues(CPersistent* list, int32_t slot);
 // Applies preset `slot` of bank 0 of the list's first file.
