@@ -138,7 +138,8 @@ TEST_F(PipeTest, OwnerAndCompatibilityRules) {
   EXPECT_EQ(Control(other, IOCTL_HVUSB_GET_DEVICE_DESCRIPTOR, nullptr, 0, &device, 18), STATUS_SUCCESS);
   EXPECT_EQ(Control(other, IOCTL_HVUSB_RESERVED1, nullptr, 0, nullptr, 0), STATUS_SUCCESS);
   EXPECT_EQ(Control(owner_, IOCTL_HVUSB_PIPE_WRITE, &pipe, 4, &byte, 1), STATUS_SUCCESS);
-  EXPECT_EQ(Control(owner_, IOCTL_HVUSB_PIPE_WRITE, &pipe, 8, &byte, 1), STATUS_INVALID_PARAMETER_1)
+  ULONG longer[2] = {3, 0};
+  EXPECT_EQ(Control(owner_, IOCTL_HVUSB_PIPE_WRITE, longer, 8, &byte, 1), STATUS_INVALID_PARAMETER_1)
       << "acquire mode wants exactly the pipe number";
   EXPECT_EQ(Control(owner_, IOCTL_HVUSB_PIPE_RELEASE, nullptr, 0, nullptr, 0), STATUS_SUCCESS);
   EXPECT_EQ(GetInstanceState(Driver().Instances, 0), InstanceStarted);
@@ -231,6 +232,21 @@ TEST_F(PipeTest, ADeviceThatStopsAnsweringOnTwoPipesIsGoneWithStartedAtZero) {
   EXPECT_EQ(win32::LastStatus(), STATUS_REINITIALIZATION_NEEDED);
   Close(owner_);
   EXPECT_EQ(GetInstanceState(Driver().Instances, 0), InstanceGone);
+}
+
+TEST_F(PipeTest, AReleaseAbortsTheReadInProgressBeforeItFreesTheBuffer) {
+  SetUpFourPipes();
+  Pending read;
+  UCHAR byte = 0;
+  Send(&read, IOCTL_HVUSB_PIPE_READ, owner_, 2, &byte, 1);
+  ASSERT_EQ(instrument_->HeldBulkCount(), 1u);
+  EXPECT_EQ(Control(owner_, IOCTL_HVUSB_PIPE_RELEASE, nullptr, 0, nullptr, 0), STATUS_SUCCESS);
+  ASSERT_TRUE(read.Done());
+  EXPECT_EQ(read.status.Status, STATUS_CANCELLED);
+  EXPECT_EQ(instrument_->abortLog, (std::vector<UCHAR>{0x81}));
+  EXPECT_EQ(ext_->Pipes[0].ReadAhead, nullptr);
+  EXPECT_EQ(ext_->Pipes[0].ResetNeeded, 0) << "an aborted transfer leaves no mark";
+  EXPECT_EQ(ext_->PipeOwner, 0u);
 }
 
 TEST_F(PipeTest, DescriptorAndStringControlsHoldToTheirSizes) {
