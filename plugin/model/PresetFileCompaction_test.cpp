@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <csignal>
 
+#include "platform/hvwindows/Uuid.h"
 #include "plugin/model/CPreset.h"
+#include "plugin/model/CPerformance.h"
+#include "plugin/model/ModelTestSupport.h"
 #include "plugin/model/CPresetBank.h"
 #include "plugin/model/CPresetFile.h"
 #include "plugin/model/ModelFileFixture.h"
@@ -221,4 +224,42 @@ TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBes
     EXPECT_EQ(FileWords(), before) << "limit " << limit;
     EXPECT_EQ(Listing(Local("IF/BANKS")), listing) << "limit " << limit;
   }
+}
+
+namespace {
+
+CParameter* PerformanceParameter(CPerformance& performance, const char* uuidText, const Variant& value) {
+  auto* parameter = static_cast<CParameter*>(CParameter::Create());
+  hvUuid uuid{};
+  hvStringToUuid(uuidText, uuid);
+  parameter->Key.SetUuid(uuid);
+  parameter->Key.contextId = 0;
+  parameter->Value.Assign(value);
+  parameter->Flags |= CParameter::kDisableSend2PC;
+  performance.AddParameter(parameter);
+  return parameter;
+}
+
+}  // namespace
+
+TEST_F(PresetFileCompaction, TheFrontPanelShowsTheFileAndTheProgressOfADriveWideRun) {
+  std::vector<std::string> log;
+  CPerformance performance;
+  performance.SetDisplay(new RecordingDisplay(&log));
+  Variant text;
+  text.SetCString("none");
+  CParameter* name = PerformanceParameter(performance, "{B0C5D9A8-2C64-4D2A-BA01-C70F28E0C274}", text);
+  CParameter* progress = PerformanceParameter(performance, "{2F763D6C-8FC2-476E-AF54-E0EA7CA6F056}", IntValue(-5));
+  progress->RangeMin = 3;
+  const size_t length = FileWords().size();
+  CPresetFile::CompactAllOnIF(&performance);
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_NE(std::find(log.begin(), log.end(), "GoToPage 45"), log.end());
+  EXPECT_GT(std::count(log.begin(), log.end(), "RequestRedraw"), 2);
+  EXPECT_STREQ(name->Value.GetCString(), "C");
+  // The walk ends at the chunks' end: the range is the words walked, which
+  // the moves to the end made more than the file had.
+  EXPECT_EQ(progress->RangeMin, 0);
+  EXPECT_EQ(progress->Value.GetInteger(), progress->RangeMax);
+  EXPECT_GE(static_cast<size_t>(progress->RangeMax), length - static_cast<size_t>(file.ChunkStart()));
 }
