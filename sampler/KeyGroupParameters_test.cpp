@@ -579,13 +579,13 @@ TEST(ZoneSampleNumbers, AnswersAgainstTheFileLimitsAndTheRewrittenArgument) {
     EXPECT_TRUE(f.editor->IsDirty());
     deleteROCParam(text);
 
-    // Pitch data: 0 clears; a calculation is refused while it is missing.
+    // Pitch data: 1 clears and restarts (no pitch-data manager here, so
+    // nothing starts), 0 clears.
     const float data[] = {1.f, 2.f};
     f.p()->zoneSample(0, 1)->setPitchData(data, 2);
-    Reply refused;
-    Call(f.editor, "SampleIntValue", {0, 1, 315, 1}, refused);
-    EXPECT_EQ(refused.Kind(), "PepException");
-    EXPECT_EQ(get(315), 1);
+    EXPECT_EQ(set(315, 1), 1);
+    EXPECT_EQ(get(315), 0);
+    f.p()->zoneSample(0, 1)->setPitchData(data, 2);
     EXPECT_EQ(set(315, 0), 1);
     EXPECT_EQ(get(315), 0);
 

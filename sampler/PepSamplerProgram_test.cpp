@@ -71,9 +71,9 @@ TEST(SamplerScriptClass, TheClassAnswersItsNamesAndFindsMethodsByExactName) {
     EXPECT_EQ(f.IntCall("PRGprority", {}), 1);
     // A row not built yet answers an exception that names it.
     Reply r;
-    Call(f.editor, "DravoKGreverb", {}, r);
+    Call(f.editor, "ListFillKeygroups", {}, r);
     EXPECT_EQ(r.Kind(), "PepException");
-    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::DravoKGreverb: not built yet"});
+    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::ListFillKeygroups: not built yet"});
     Reply missing;
     Call(f.editor, "PRGpriority", {}, missing);
     EXPECT_NE(missing.code, 0);

@@ -113,8 +113,7 @@ int PepSamplerProgram::CalcSamplePitch(ROCParams* args, ROCParam** result) {
     if (int f = StorePitchSettings(args, 2, label.c_str(), result)) return f;
     genericSample* s = object ? object->Sample() : nullptr;
     if (!s || !s->getPitchData().empty() || !Manager()) return AnswerFalse(result);
-    Manager()->StartSampleCalculation(s, CurrentPitchSettings());
-    return AnswerBool(result, true);
+    return AnswerBool(result, Manager()->StartSampleCalculation(s, CurrentPitchSettings()));
 }
 
 int PepSamplerProgram::CalcKeygroupPitch(ROCParams* args, ROCParam** result) {
@@ -125,8 +124,7 @@ int PepSamplerProgram::CalcKeygroupPitch(ROCParams* args, ROCParam** result) {
     if (kg >= Program()->keyGroupCount) return PepException(result, "%s: Keygroup index out of range!", label.c_str());
     if (int f = StorePitchSettings(args, 2, label.c_str(), result)) return f;
     if (Program()->sampleTable.empty() || kg < 0 || !Manager()) return AnswerFalse(result);
-    Manager()->StartKeygroupCalculation(Program(), kg, CurrentPitchSettings());
-    return AnswerBool(result, true);
+    return AnswerBool(result, Manager()->StartKeygroupCalculation(Program(), kg, CurrentPitchSettings()));
 }
 
 int PepSamplerProgram::CalcProgramPitch(ROCParams* args, ROCParam** result) {
@@ -134,8 +132,7 @@ int PepSamplerProgram::CalcProgramPitch(ROCParams* args, ROCParam** result) {
     if (!Program()) return NoProgram(label.c_str(), result);
     if (int f = StorePitchSettings(args, 1, label.c_str(), result)) return f;
     if (Program()->sampleTable.empty() || !Manager()) return AnswerFalse(result);
-    Manager()->StartProgramCalculation(Program(), CurrentPitchSettings());
-    return AnswerBool(result, true);
+    return AnswerBool(result, Manager()->StartProgramCalculation(Program(), CurrentPitchSettings()));
 }
 
 int PepSamplerProgram::ClearProgramPitch(ROCParams*, ROCParam** result) {

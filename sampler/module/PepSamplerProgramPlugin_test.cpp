@@ -86,7 +86,7 @@ TEST(PepSamplerProgramPlugin, LoadsRegistersOneClassAndOneTypeAndUnloads) {
         EXPECT_TRUE(locked.value->Bool());
         // A row not built yet answers an exception that names it.
         Reply unbuilt;
-        EXPECT_NE(Call(editor, "CalcProgramPitch", none, unbuilt), 0);
+        EXPECT_NE(Call(editor, "ListFillKeygroups", none, unbuilt), 0);
         ASSERT_NE(unbuilt.value, nullptr);
         EXPECT_STREQ(unbuilt.value->ExceptionKind(), "PepException");
     }

@@ -1,5 +1,6 @@
 #include "sampler/pitch/PitchDataManager.h"
 
+#include <wx/app.h>
 #include <wx/thread.h>
 #include <wx/time.h>
 
@@ -211,11 +212,14 @@ void CPitchDataManager::Shutdown() {
     }
 }
 
-void CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSettings& settings) {
+bool CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSettings& settings) {
+    // Threads need wxWidgets' base library set up by the host; without it
+    // nothing can be started.
+    if (!wxAppConsole::GetInstance()) return false;
     auto* worker = new CPitchDataThread(*this, settings);
     if (worker->Create() != wxTHREAD_NO_ERROR) {
         delete worker;
-        return;
+        return false;
     }
     worker->queue_ = std::vector<std::atomic<genericSample*>>(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -233,28 +237,30 @@ void CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSe
         std::lock_guard<std::mutex> guard(listLock_);
         workers_.pop_back();
         delete worker;
+        return false;
     }
+    return true;
 }
 
-void CPitchDataManager::StartSampleCalculation(genericSample* sample, const PitchSettings& settings) {
-    if (sample) Start({sample}, settings);
+bool CPitchDataManager::StartSampleCalculation(genericSample* sample, const PitchSettings& settings) {
+    return sample && Start({sample}, settings);
 }
 
-void CPitchDataManager::StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings) {
+bool CPitchDataManager::StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings) {
     std::vector<genericSample*> samples;
     if (program && keygroup >= 0)
         for (int z = 0; z < 4; ++z)
             if (genericSample* s = program->zoneSample(keygroup, z); s && s->getPitchData().empty()) samples.push_back(s);
-    Start(std::move(samples), settings);
+    return Start(std::move(samples), settings);
 }
 
-void CPitchDataManager::StartProgramCalculation(akaiProgram* program, const PitchSettings& settings) {
+bool CPitchDataManager::StartProgramCalculation(akaiProgram* program, const PitchSettings& settings) {
     std::vector<genericSample*> samples;
     if (program)
         for (int k = 0; k < program->keyGroupCount; ++k)
             for (int z = 0; z < 4; ++z)
                 if (genericSample* s = program->zoneSample(k, z); s && s->getPitchData().empty()) samples.push_back(s);
-    Start(std::move(samples), settings);
+    return Start(std::move(samples), settings);
 }
 
 void CPitchDataManager::CancelAll() {

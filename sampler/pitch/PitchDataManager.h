@@ -34,9 +34,10 @@ public:
     CPitchDataManager(const CPitchDataManager&) = delete;
     CPitchDataManager& operator=(const CPitchDataManager&) = delete;
 
-    void StartSampleCalculation(genericSample* sample, const PitchSettings& settings);
-    void StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings);
-    void StartProgramCalculation(akaiProgram* program, const PitchSettings& settings);
+    // Each answers false when no worker could be started.
+    bool StartSampleCalculation(genericSample* sample, const PitchSettings& settings);
+    bool StartKeygroupCalculation(akaiProgram* program, int keygroup, const PitchSettings& settings);
+    bool StartProgramCalculation(akaiProgram* program, const PitchSettings& settings);
     void CancelAll();
     // Releases finished workers; answers how many.
     int Reap();
@@ -65,7 +66,7 @@ public:
 
 private:
     friend class CPitchDataThread;
-    void Start(std::vector<genericSample*> samples, const PitchSettings& settings);
+    bool Start(std::vector<genericSample*> samples, const PitchSettings& settings);
     void ForEachWorker(int32_t (*figure)(CPitchDataThread*, int64_t), int32_t* sum);
 
     mutable std::mutex listLock_;
