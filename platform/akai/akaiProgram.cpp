@@ -133,7 +133,7 @@ akaiKeyGroup* akaiProgram::newKeyGroup(int index, const akaiProgram* src, int sr
     if (keyGroupCount >= 0x7FFFFFF) return nullptr;
     index = std::clamp(index, 0, keyGroupCount);
     // Drop records beyond the count, so that records, extended records and the table stay in step.
-    for (size_t i = static_cast<size_t>(keyGroupCount) * 4; i < sampleTable.size(); ++i) Release(sampleTable[i]);
+    for (size_t i = static_cast<size_t>(keyGroupCount) * 4; i < sampleTable.size(); ++i) dropZoneSample(sampleTable[i]);
     keyGroups.resize(static_cast<size_t>(keyGroupCount));
     if (hasExtended() || keyGroupCount == 0) extKeyGroups.resize(static_cast<size_t>(keyGroupCount));
     sampleTable.resize(static_cast<size_t>(keyGroupCount) * 4, nullptr);

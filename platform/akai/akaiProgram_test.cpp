@@ -257,6 +257,27 @@ TEST(AkaiProgram, RecordsBehindALoweredCountKeepTheirSamples) {
     deleteAkaiProgram(p);  // gives both samples back (the sanitizer tree sees a leak otherwise)
 }
 
+// A new keygroup drops the records behind a lowered count; a locked program
+// gives back its lock on their samples with them.
+TEST(AkaiProgram, RecordsDroppedBehindALoweredCountGiveBackTheirLocks) {
+    akaiProgram* p = newAkaiProgram();
+    p->setDefault();
+    for (int i = 1; i <= 3; ++i) p->newKeyGroup(i, nullptr, 0);
+    genericSample* behind = newSample();
+    behind->create(kSampleTypeWav, 1);
+    ++behind->refCount;  // held elsewhere too
+    ASSERT_TRUE(p->setSample(behind, 3, 0));
+    lockAkaiProgram(p);
+    ASSERT_EQ(behind->lockValue, 1u);
+    p->setKeyGroupCount(2);
+    ASSERT_NE(p->newKeyGroup(2, nullptr, 0), nullptr);
+    EXPECT_EQ(behind->lockValue, 0u);
+    EXPECT_EQ(behind->refCount, 1);
+    unlockAkaiProgram(p);
+    deleteAkaiProgram(p);
+    behind->deleteSample();
+}
+
 TEST(AkaiProgram, CopyingSharesOrDuplicatesSamplesAndOntoItselfIsHarmless) {
     akaiProgram* a = newAkaiProgram();
     a->setDefault();
