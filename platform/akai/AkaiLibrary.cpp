@@ -244,6 +244,13 @@ bool reloadSample(const char* path) {
                 channels.push_back(s->channel);
             s->setFilePath(nullptr);
         }
+    // The library's holds on an earlier reading of this file go: nobody can
+    // find those samples by their path any more, and each reload would keep
+    // another copy of the file otherwise.
+    std::vector<genericSample*> kept, earlier;
+    for (genericSample* s : Holds().samples) (s->getFilePath() ? kept : earlier).push_back(s);
+    Holds().samples.swap(kept);
+    for (genericSample* s : earlier) s->deleteSample();
     genericSample* whole = loadSample(path, 1, 0, -1);
     if (!whole) return false;
     Holds().samples.push_back(whole);

@@ -14,6 +14,7 @@
 
 #include "platform/akai/AkaiInfoDispatcher.h"
 #include "platform/akai/akaiProgram.h"
+#include "platform/akai/akaiRegistry.h"
 #include "platform/riff/OutsideTool.h"
 #include "platform/riff/WavSample.h"
 
@@ -191,6 +192,11 @@ TEST(GenericSample, ReloadMakesTheOldSamplesLoseTheirPath) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, old);
     EXPECT_NE(findSampleFN(wav.c_str(), 0, -1), nullptr);
+    // A second reload lets go of what the first one read: no copy piles up.
+    size_t live = akai_registry::Samples().size();
+    ASSERT_TRUE(reloadSample(wav.c_str()));
+    EXPECT_EQ(akai_registry::Samples().size(), live);
+    EXPECT_NE(findSampleFN(wav.c_str(), 0, 1), nullptr);
     old->deleteSample();
     EXPECT_FALSE(reloadSample((outside_tool::Dir() + "/absent.wav").c_str()));
 }
