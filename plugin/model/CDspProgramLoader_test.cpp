@@ -9,13 +9,14 @@
 
 #include "plugin/core/MemoryWordStream.h"
 #include "plugin/model/CDevice.h"
+#include "plugin/model/CPerformance.h"
+#include "plugin/model/ModelFileFixture.h"
 #include "plugin/model/ModelTestSupport.h"
 #include "plugin/model/PresetTestSupport.h"
 #include "plugin/model/UuidKeys.h"
 
 namespace {
 
-using Words = std::vector<uint32_t>;
 using L = CDspProgramLoader;
 
 constexpr uint32_t kBoundUuid[4] = {0x0B0B0001, 2, 3, 4};
@@ -354,4 +355,34 @@ TEST(DspProgramLoader, DamagedPairsFailCleanly) {
     EXPECT_EQ(d.bound->DspLinks.GetCount(), 0u) << i;
   }
   EXPECT_TRUE(seen.count(2) && seen.count(3) && seen.count(5));
+}
+
+using DeviceSlot = ModelFileFixture;
+
+// A device of a performance that holds a table loads from "NAME/NAME.KDL" and
+// "NAME/NAME.S20" (slot type 32), takes the slot and gives it back.
+TEST_F(DeviceSlot, ADeviceLoadsItsProgramFromItsFiles) {
+  const int openBefore = OpenFileCount();
+  DspSlotTable table = MakeTable();
+  CPerformance performance;
+  performance.SetSlotTable(&table);
+  Device d;
+  d.device->Info.Name.SetCString("Synth");
+  d.device->Owner = &performance;
+  EXPECT_FALSE(d.device->LoadDspToSlot(1));  // no files yet
+  const Files f = Write(Program());
+  PutWords("IF/Synth/Synth.KDL", f.kdl);
+  PutWords("IF/Synth/Synth.S20", f.ksa);
+  ASSERT_TRUE(d.device->LoadDspToSlot(1));
+  EXPECT_EQ(d.device->Slot, 1);
+  EXPECT_EQ(table.entries[1].occupant, d.device.get());
+  EXPECT_EQ(d.start->sends, 1);
+  EXPECT_TRUE(d.device->LoadDspToSlot(1));  // already there: nothing again
+  EXPECT_EQ(d.start->sends, 1);
+  EXPECT_EQ(OpenFileCount(), openBefore);  // both files closed
+  EXPECT_TRUE(d.device->ReleaseSlot());
+  EXPECT_FALSE(table.entries[1].loaded);
+  EXPECT_EQ(table.entries[1].occupant, nullptr);
+  d.device->Owner = nullptr;
+  performance.SetSlotTable(nullptr);
 }

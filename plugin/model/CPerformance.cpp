@@ -14,6 +14,7 @@
 #include "plugin/model/DspMappingFile.h"
 #include "plugin/model/CDspProgramLoader.h"
 #include "plugin/model/DspSlotTable.h"
+#include "plugin/model/ProfileSlotTable.h"
 #include "plugin/model/PerformanceDisplay.h"
 #include "plugin/model/CParameterMultiMode.h"
 #include "plugin/model/PresetListLink.h"
@@ -77,6 +78,20 @@ class NestingGuard {
   int32_t& nesting_;
 };
 
+// The performance that holds the static slot table, if any.
+CPerformance* g_slotHolder = nullptr;
+
+// Gives a newly read performance the slot table that the host profile
+// describes; the previous holder drops it first. Without the profile's
+// section nothing changes.
+void TakeProfileSlotTable(CPerformance* performance) {
+  DspSlotTable probe;
+  if (!FillSlotTableFromProfile(probe)) return;
+  if (g_slotHolder != nullptr) g_slotHolder->SetSlotTable(nullptr);
+  DspSlotTable::Static() = std::move(probe);
+  performance->SetSlotTable(&DspSlotTable::Static());
+}
+
 // The DSP program loader is reached only with the instrument's DSP present.
 bool IsDspPresent() { return false; }
 
@@ -119,6 +134,8 @@ void CPerformance::SetSlotTable(DspSlotTable* table) {
   // programs, nothing is freed.
   if (SlotTable != nullptr) CDspProgramLoader::UnloadAll(*SlotTable);
   SlotTable = table;
+  if (g_slotHolder == this && table == nullptr) g_slotHolder = nullptr;
+  if (table != nullptr) g_slotHolder = this;
 }
 
 void CPerformance::SetDisplay(CPersistent* display) {
@@ -376,6 +393,7 @@ CPerformance* CPerformance::LoadFile(const char* path, bool wakeUp) {
     if (object != nullptr) {
       performance = static_cast<CPerformance*>(object);
       stream.SetVersion(header[1]);
+      TakeProfileSlotTable(performance);
       performance->ReadBody(stream, wakeUp);
     }
   }

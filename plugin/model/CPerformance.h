@@ -70,6 +70,9 @@ class CPerformance : public CModule {
   PerformanceDisplay* MenuDisplay() const;
   // Replaces the display (deleting the old one).
   void SetDisplay(CPersistent* display);
+  // Takes the slot table (not owned: the plug-in's one static table); the
+  // table it held before has its programs unloaded.
+  void SetSlotTable(DspSlotTable* table);
 
   static CPersistent* Create();
 
@@ -86,7 +89,6 @@ class CPerformance : public CModule {
 
  private:
   void ClearContents();
-  void SetSlotTable(DspSlotTable* table);
   void ReadModules(WordStream& stream);
   void ReadDisplay(WordStream& stream, uint32_t version);
 };

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 
 #include "platform/hvwindows/DebugOutput.h"
+#include "platform/hvwindows/HostProfilePath.h"
+#include "plugin/model/DspSlotTable.h"
 #include "plugin/model/CModuleController.h"
 #include "plugin/model/CParameter.h"
 #include "plugin/model/ModelFileFixture.h"
@@ -441,3 +444,43 @@ TEST(HardwareSlots, NoSlotTableMeansNoSlot) {
 }
 
 }  // namespace
+
+// The host profile may describe DSP slots: a loaded performance then holds the
+// one static table, taken from the performance that held it before.
+TEST_F(PerformanceFiles, ProfileSlotsGoToTheLastLoadedPerformance) {
+  const wxString previous = hvGetHostProfilePath();
+  PutWords("IF/P.KPF", PerformanceFile(0x01010000, {}));
+  struct Case {
+    const char* profile;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;  // {type, DSPs}; empty: no table
+  } cases[] = {
+      {"", {}},
+      {"[dspslots]\nslot1 = 32,2\nSlot2=16,1\nSlot4=33,1\n", {{0, 0}, {32, 2}, {16, 1}}},
+      {"[DspSlots]\nSlot1=32,16\nSlot2=33,1\n", {}},  // 17 DSPs
+      {"[DspSlots]\nSlot1=32\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Put("kivo.ini", c.profile);
+    hvSetHostProfilePath(wxString::FromUTF8(Local("kivo.ini")));
+    std::unique_ptr<CPerformance> first(CPerformance::LoadFile("P.KPF", false));
+    std::unique_ptr<CPerformance> second(CPerformance::LoadFile("P.KPF", false));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->SlotTable, nullptr);
+    if (c.entries.empty()) {
+      EXPECT_EQ(second->SlotTable, nullptr);
+      continue;
+    }
+    ASSERT_EQ(second->SlotTable, &DspSlotTable::Static());
+    ASSERT_EQ(second->SlotTable->entries.size(), c.entries.size());
+    uint32_t id = 0;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      const DspSlotEntry& e = second->SlotTable->entries[i];
+      EXPECT_EQ(e.typeCode, c.entries[i].first);
+      ASSERT_EQ(e.DspCount(), c.entries[i].second);
+      for (const DspDescriptor& d : e.descriptors) EXPECT_EQ(d.w[0], id++);
+    }
+    EXPECT_EQ(second->FindHardwareSlot(120), 2);
+  }
+  hvSetHostProfilePath(previous);
+}
