@@ -10,6 +10,7 @@
 #include "sampler/SamplerEditor.h"
 
 class CSample;
+class RODPad;
 class RIOObject;
 class genericSample;
 struct PitchSettings;
@@ -261,6 +262,17 @@ private:
     int ZoneArguments(const char* label, ROCParams* args, uint32_t first, uint32_t reported, int32_t* kg,
                       int32_t* zone, genericSample** sample, ROCParam** result);
     int TempSample(const char* method, bool readFile, ROCParams* args, ROCParam** result);
+
+    // DSP pads.
+    int WriteDataToPad(ROCParams* args, ROCParam** result);
+    int ReadDataFromPad(ROCParams* args, ROCParam** result);
+    int RemoveDataFromPad(ROCParams* args, ROCParam** result);
+    int EmptyPadData(ROCParams* args, ROCParam** result);
+    int WriteSampleToPad(ROCParams* args, ROCParam** result);
+    int ReadSampleFromPad(ROCParams* args, ROCParam** result);
+    int PadSlotArguments(const char* method, ROCParams* args, ROCParam** result, RODPad** pad, int32_t* slotId);
+    // PRGIntValue with the index alone (value none) or with a new value; its answer, 0 on failure.
+    int32_t CallPRGIntValue(int32_t index, const int32_t* value);
 
     // Pitch data.
     int PitchDataProgressCB(ROCParams* args, ROCParam** result);

@@ -183,6 +183,13 @@ void PepSamplerProgram::SetUp() {
         {"SampleValue", &PepSamplerProgram::SampleValue},
         {"SampleName", &PepSamplerProgram::SampleName},
         {"SampleMemory", &PepSamplerProgram::SampleMemory},
+        // DSP pads.
+        {"WriteDataToPad", &PepSamplerProgram::WriteDataToPad},
+        {"ReadDataFromPad", &PepSamplerProgram::ReadDataFromPad},
+        {"RemoveDataFromPad", &PepSamplerProgram::RemoveDataFromPad},
+        {"EmptyPadData", &PepSamplerProgram::EmptyPadData},
+        {"WriteSampleToPad", &PepSamplerProgram::WriteSampleToPad},
+        {"ReadSampleFromPad", &PepSamplerProgram::ReadSampleFromPad},
         // Pitch data.
         {"PitchDataProgressCB", &PepSamplerProgram::PitchDataProgressCB},
         {"PitchDataProgressCBFinish", &PepSamplerProgram::PitchDataProgressCBFinish},
