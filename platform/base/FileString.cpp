@@ -3,7 +3,45 @@
 #include <algorithm>
 #include <cctype>
 
+#include <unistd.h>
+
+namespace {
+
+constexpr char kAppPathMark[] = "#APPPATH#";
+
+std::string& AppPathSetting() {
+  static std::string path;
+  return path;
+}
+
+std::string WithSlash(std::string directory) {
+  if (directory.empty() || directory.back() != '/') directory += '/';
+  return directory;
+}
+
+}  // namespace
+
+void FileString::SetAppPath(const std::string& directory) {
+  std::string path = directory;
+  if (!path.empty() && path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) path = WithSlash(cwd) + path;
+  }
+  AppPathSetting() = path.empty() ? std::string() : WithSlash(path);
+}
+
+std::string FileString::AppPath() {
+  if (!AppPathSetting().empty()) return AppPathSetting();
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "./";
+  std::string path(exe, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
 FileString::FileString(const char* path) : m_path(path ? path : "") {
+  if (m_path.compare(0, sizeof kAppPathMark - 1, kAppPathMark) == 0)
+    m_path = AppPath() + m_path.substr(sizeof kAppPathMark - 1);
   size_t slash = m_path.find_last_of("/\\");
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   m_directory = m_path.substr(0, nameStart);

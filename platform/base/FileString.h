@@ -6,7 +6,15 @@
 
 class FileString {
  public:
+  // A path that begins with "#APPPATH#" begins with the application's
+  // directory in its place.
   explicit FileString(const char* path);
+
+  // What "#APPPATH#" stands for: the directory given ("/" added when missing,
+  // a relative one taken from the working directory), by default the
+  // directory of the running program.
+  static void SetAppPath(const std::string& directory);
+  static std::string AppPath();
 
   const std::string& Path() const { return m_path; }
   const std::string& Directory() const { return m_directory; }  // with drive and last separator

@@ -40,3 +40,26 @@ ROCParameter* RODModule::ParameterByUUID(const uint8_t uuid[16]) const {
     if (std::memcmp(parameter->keyUuid, uuid, 16) == 0) return parameter.get();
   return nullptr;
 }
+
+void RODModule::ReplaceAlgoByModule(const RODModule& replacement, const std::map<std::string, std::string>& map) {
+  m_algorithm = replacement.m_algorithm;
+  for (int i = 0; i < 3; ++i) m_moduleNames[i] = replacement.m_moduleNames[i];
+  m_scriptClass = replacement.m_scriptClass;
+  m_variableMap = map;
+  m_replaced = true;
+}
+
+std::unique_ptr<RODModule> RODModule::CreateChildAtom(const std::string& moduleName, const std::string& className) {
+  if (className.empty()) return nullptr;
+  auto module = std::make_unique<RODModule>(moduleName);
+  module->SetAtom(moduleName, className, "");
+  return module;
+}
+
+std::unique_ptr<RODModule> RODModule::CreateChildModule(const std::string& moduleName,
+                                                        const std::string& className) {
+  if (className.empty()) return nullptr;
+  auto module = std::make_unique<RODModule>(moduleName);
+  module->SetScriptAlgorithm(className);
+  return module;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +43,52 @@ class RODModule : public RIOObject {
   ROCParameter* ParameterByUUID(const uint8_t uuid[16]) const;
   const std::vector<std::unique_ptr<ROCParameter>>& Parameters() const { return m_parameters; }
 
+ // What the module runs: nothing, a DSP atom (three module names) or a
+  // script algorithm (of a script class).
+  enum class AlgorithmKind { kNone, kAtom, kScript };
+  AlgorithmKind Algorithm() const { return m_algorithm; }
+  void SetAtom(std::string name0, std::string name1, std::string name2) {
+    m_algorithm = AlgorithmKind::kAtom;
+    m_moduleNames[0] = std::move(name0);
+    m_moduleNames[1] = std::move(name1);
+    m_moduleNames[2] = std::move(name2);
+  }
+  void SetScriptAlgorithm(std::string className) {
+    m_algorithm = AlgorithmKind::kScript;
+    m_scriptClass = std::move(className);
+  }
+  // The atom's module names.
+  const std::string& ModuleName(int i) const { return m_moduleNames[i]; }
+  // The class of the script algorithm's wrapper ("" for none).
+  const std::string& ScriptClass() const { return m_scriptClass; }
+
+  int32_t Voices() const { return m_voices; }
+  void UpdateNumberOfVoices(int32_t count) { m_voices = count; }
+
+  // Takes the algorithm of the replacement module with its variable map.
+  void ReplaceAlgoByModule(const RODModule& replacement, const std::map<std::string, std::string>& map);
+  bool IsReplaced() const { return m_replaced; }
+  const std::map<std::string, std::string>& VariableMap() const { return m_variableMap; }
+
+  // The script wrapper's calls by name, recorded ("NAME()").
+  void CallVoidIfExists(const std::string& method) { m_calls.push_back(method + "()"); }
+  const std::vector<std::string>& Calls() const { return m_calls; }
+
+  // What PepCreateChildAtom and PepCreateChildModule make: a module of the
+  // given name running a new atom (module names name, className, "") or a
+  // script algorithm of the class; null for an empty class name.
+  static std::unique_ptr<RODModule> CreateChildAtom(const std::string& moduleName, const std::string& className);
+  static std::unique_ptr<RODModule> CreateChildModule(const std::string& moduleName, const std::string& className);
+
  private:
   std::string m_name;
+  AlgorithmKind m_algorithm = AlgorithmKind::kNone;
+  std::string m_moduleNames[3];
+  std::string m_scriptClass;
+  int32_t m_voices = 1;
+  bool m_replaced = false;
+  std::map<std::string, std::string> m_variableMap;
+  std::vector<std::string> m_calls;
   int32_t m_contextID = 0;
   bool m_hasContextID = false;
   RODModule* m_parent = nullptr;

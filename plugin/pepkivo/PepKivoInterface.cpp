@@ -2,6 +2,9 @@
 
 #include "plugin/core/Instrument.h"
 #include "plugin/core/ScriptArgs.h"
+#include "plugin/model/ConvertModuleTree.h"
+#include "platform/base/FileString.h"
+#include "platform/base/RODModule.h"
 
 using namespace ScriptArgs;
 
@@ -45,6 +48,12 @@ int PepKivoInterface::AdjustModule(ROCParams* args, ROCParam** result) {
   if (int error = CheckHostObjectKind(module, result, kAdjustModule, "ModuleToAdjust", 1, &RIOObject::isROCAlgo,
                                       "ROCAlgo", &hostModule))
     return error;
-  // The conversion of the module and the modules below it is not built yet.
-  return NotBuilt(result, kAdjustModule);
+  // The rules file is read anew on every call.
+  const FileString rulesFile("#APPPATH#Kivo/replacement.dat");
+  std::string path = rulesFile.Directory();
+  rulesFile.GetFile(path);
+  ReplacementRuleSet rules;
+  rules.Load(path);
+  if (RODModule* root = static_cast<ROCAlgo*>(hostModule)->GetModule()) ConvertTree(rules, *root);
+  return AnswerNothing(result);
 }

@@ -127,8 +127,8 @@ TEST_F(PepKivoInterfaceTest, AdjustModuleChecksItsArgument) {
     std::vector<ROCParam*> args;
     std::string expected;
   } cases[] = {
-      // The conversion itself is not built yet.
-      {{new ROCParam(&module, nullptr)}, std::string("error: PepException ") + label + ": not built yet"},
+      // A host algorithm without a host module: nothing to convert, no value.
+      {{new ROCParam(&module, nullptr)}, ValueText(nullptr)},
       {{newROCParam(ROC_OBJECT)}, std::string("error: PepArgValueException ") + label + " ModuleToAdjust 1"},
       {{newROCParam(instrument)}, std::string("error: PepArgPTypeException ") + label + " CInstrument ROCAlgo 1"},
       {{newROCParam(3)}, std::string("error: PepArgTypeException ") + label + " ModuleToAdjust 11 1"},
