@@ -167,14 +167,17 @@ int32_t CMenuLine::FocusLastSelectable(bool send) {
   return -1;
 }
 
+// Steps come from stored commands: indexes are summed wide, so any step
+// only ends the search.
 int32_t CMenuLine::FocusNext(int32_t step, bool send) {
-  int32_t index = Focused + step;
+  int64_t index = static_cast<int64_t>(Focused) + step;
   if (index < 0) return -1;
   const int32_t count = Items.GetCount();
   while (index < count) {
-    if (IsSelectable(index)) {
-      Scroll = std::max(Scroll, ItemAt(index)->EndPos() - DisplayLines::kWidth);
-      return FocusAt(index, send);
+    const int32_t at = static_cast<int32_t>(index);
+    if (IsSelectable(at)) {
+      Scroll = std::max(Scroll, ItemAt(at)->EndPos() - DisplayLines::kWidth);
+      return FocusAt(at, send);
     }
     if (step == 0 || index + step < 0) break;
     index += step;
@@ -183,12 +186,13 @@ int32_t CMenuLine::FocusNext(int32_t step, bool send) {
 }
 
 int32_t CMenuLine::FocusPrevious(int32_t step, bool send) {
-  int32_t index = Focused - step;
+  int64_t index = static_cast<int64_t>(Focused) - step;
   const int32_t count = Items.GetCount();
   while (index >= 0 && index < count) {
-    if (IsSelectable(index)) {
-      Scroll = std::min(Scroll, ItemAt(index)->StartPos());
-      return FocusAt(index, send);
+    const int32_t at = static_cast<int32_t>(index);
+    if (IsSelectable(at)) {
+      Scroll = std::min(Scroll, ItemAt(at)->StartPos());
+      return FocusAt(at, send);
     }
     if (step == 0) break;
     index -= step;

@@ -201,6 +201,13 @@ TEST_F(Pages, FocusMovesScrollTheLineToTheItem) {
   line->FocusLastSelectable(false);
   EXPECT_EQ(Run(line, Command(10)), 1);
   EXPECT_EQ(line->Focused, 2);
+  // Steps of any size from a stored command find nothing beyond the ends
+  // (the sanitizer tree stops on an index that overflows).
+  for (int32_t step : {INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(line->FocusNext(step, false), -1) << step;
+    EXPECT_EQ(line->FocusPrevious(step, false), -1) << step;
+    EXPECT_EQ(line->Focused, 2);
+  }
 }
 
 TEST_F(Pages, FocusEventsGoToTheOldAndNewItemAndTheDisplay) {
