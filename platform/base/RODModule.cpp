@@ -63,3 +63,19 @@ std::unique_ptr<RODModule> RODModule::CreateChildModule(const std::string& modul
   module->SetScriptAlgorithm(className);
   return module;
 }
+
+namespace {
+
+std::function<void(const std::string&)>& CallSink() {
+  static std::function<void(const std::string&)> sink;
+  return sink;
+}
+
+}  // namespace
+
+void RODModule::SetCallSink(std::function<void(const std::string& call)> sink) { CallSink() = std::move(sink); }
+
+void RODModule::CallVoidIfExists(const std::string& method) {
+  m_calls.push_back(method + "()");
+  if (CallSink()) CallSink()(m_calls.back());
+}

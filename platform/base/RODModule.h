@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,8 +71,10 @@ class RODModule : public RIOObject {
   bool IsReplaced() const { return m_replaced; }
   const std::map<std::string, std::string>& VariableMap() const { return m_variableMap; }
 
-  // The script wrapper's calls by name, recorded ("NAME()").
-  void CallVoidIfExists(const std::string& method) { m_calls.push_back(method + "()"); }
+  // The script wrapper's calls by name, recorded ("NAME()") and handed to the
+  // call sink when one is set.
+  void CallVoidIfExists(const std::string& method);
+  static void SetCallSink(std::function<void(const std::string& call)> sink);
   const std::vector<std::string>& Calls() const { return m_calls; }
 
   // What PepCreateChildAtom and PepCreateChildModule make: a module of the

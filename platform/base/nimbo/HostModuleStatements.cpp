@@ -1,9 +1,11 @@
 #include "platform/base/nimbo/HostModuleStatements.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/base/FileString.h"
 #include "platform/base/ParameterPad.h"
 #include "platform/base/RODModule.h"
 #include "platform/base/ValueText.h"
@@ -58,12 +60,40 @@ ROCParam* MakeHostModule(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     parent = ModuleOf(nimbo, cursor, "pcmodule ... in");
     if (!parent) return nullptr;
   }
-  if (!cursor.AtEnd()) {
-    nimbo.Fail("pcmodule takes [ID] [in $MODULE]");
+  std::string name = nimbo.AssignmentTarget();
+  auto word = [&cursor](const char* text) {
+    if (cursor.Peek().kind != ScriptToken::Word || cursor.Peek().text != text) return false;
+    cursor.Next();
+    return true;
+  };
+  auto nameToken = [&cursor](std::string& out) {
+    const ScriptToken::Kind kind = cursor.Peek().kind;
+    if (kind != ScriptToken::Word && kind != ScriptToken::String) return false;
+    out = cursor.Next().text;
+    return true;
+  };
+  bool ok = true;
+  if (word("named")) ok = nameToken(name);
+  int algorithmKind = 0;  // 1 dsp, 2 script
+  std::string algorithmName;
+  if (ok && word("dsp")) algorithmKind = 1;
+  else if (ok && word("script")) algorithmKind = 2;
+  if (ok && algorithmKind != 0) ok = nameToken(algorithmName);
+  long long voices = 1;
+  if (ok && word("voices")) {
+    ok = cursor.Peek().kind == ScriptToken::Integer;
+    if (ok) voices = cursor.Next().integer;
+  }
+  if (!ok || !cursor.AtEnd()) {
+    nimbo.Fail("pcmodule takes [ID] [in $MODULE] [named NAME] [dsp|script ALGO] [voices N]");
     return nullptr;
   }
-  auto algorithm = std::make_unique<HostAlgorithm>(nimbo.AssignmentTarget());
-  if (hasID) algorithm->GetModule()->SetContextID(static_cast<int32_t>(id));
+  auto algorithm = std::make_unique<HostAlgorithm>(name);
+  RODModule* module = algorithm->GetModule();
+  if (algorithmKind == 1) module->SetAtom(name, algorithmName, "");
+  if (algorithmKind == 2) module->SetScriptAlgorithm(algorithmName);
+  module->UpdateNumberOfVoices(static_cast<int32_t>(voices));
+  if (hasID) module->SetContextID(static_cast<int32_t>(id));
   if (parent) parent->AddChild(algorithm->GetModule());
   Objects().algorithms.push_back(std::move(algorithm));
   return new ROCParam(Objects().algorithms.back().get(), nullptr);
@@ -100,6 +130,47 @@ ROCParam* MakeHostParameter(NimboInterpreter& nimbo, ScriptCursor& cursor) {
   return new ROCParam(parameter, nullptr);
 }
 
+// "NAME KIND ALGO voices N" per module, depth first, two blanks per level.
+void PrintTree(std::ostream& out, const RODModule& module, int depth) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << module.GetName();
+  switch (module.Algorithm()) {
+    case RODModule::AlgorithmKind::kAtom: out << " dsp " << module.ModuleName(1); break;
+    case RODModule::AlgorithmKind::kScript: out << " script " << module.ScriptClass(); break;
+    case RODModule::AlgorithmKind::kNone: out << " none -"; break;
+  }
+  out << " voices " << module.Voices();
+  if (module.IsReplaced()) {
+    out << " map";
+    for (const auto& pair : module.VariableMap()) out << " " << pair.first << "=" << pair.second;  // by PC name
+  }
+  out << "\n";
+  for (const RODModule* child : module.Children()) PrintTree(out, *child, depth + 1);
+}
+
+bool RunTree(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+  RODModule* module = ModuleOf(nimbo, cursor, "tree");
+  if (!module) return false;
+  if (!cursor.AtEnd()) {
+    nimbo.Fail("tree takes $MODULE");
+    return false;
+  }
+  PrintTree(nimbo.Out(), *module, 0);
+  return true;
+}
+
+bool RunAppPath(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+  if (cursor.Peek().kind != ScriptToken::String) {
+    nimbo.Fail("apppath takes \"DIR\"");
+    return false;
+  }
+  FileString::SetAppPath(cursor.Next().text);
+  if (!cursor.AtEnd()) {
+    nimbo.Fail("apppath takes \"DIR\"");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AddHostModuleStatements(NimboInterpreter& nimbo) {
@@ -109,4 +180,7 @@ void AddHostModuleStatements(NimboInterpreter& nimbo) {
   });
   nimbo.AddAssignmentSource("pcmodule", &MakeHostModule);
   nimbo.AddAssignmentSource("hostparam", &MakeHostParameter);
+  RODModule::SetCallSink([out](const std::string& call) { *out << "call " << call << std::endl; });
+  nimbo.AddStatement("tree", &RunTree);
+  nimbo.AddStatement("apppath", &RunAppPath);
 }
