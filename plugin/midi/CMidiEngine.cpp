@@ -188,7 +188,9 @@ void CMidiEngine::DispatchMidiEvent(uint32_t word, int port) {
       return;
     }
   }
-  const bool controllers = (inputFlags_ & kInputControllers) != 0;
+  // Read at each use: a controller set through a map can change the flags
+  // (through a bound setting) halfway through this dispatch.
+  auto controllers = [this] { return (inputFlags_ & kInputControllers) != 0; };
   for (int p = 0; p < kParts; ++p) {
     CMidiPart& part = *parts_[p];
     if (busy_[p] > 0) continue;
@@ -202,7 +204,7 @@ void CMidiEngine::DispatchMidiEvent(uint32_t word, int port) {
         part.FilterEvent(word);
         break;
       case 2:
-        if (controllers) ControllerIn(word, p);
+        if (controllers()) ControllerIn(word, p);
         break;
       case 3: {
         const uint32_t c = (word >> 8) & 0xFF;
@@ -210,7 +212,7 @@ void CMidiEngine::DispatchMidiEvent(uint32_t word, int port) {
           part.SetBank(c, word & 127);
         else if (c >= 120 || (c == 64 && part.mode != 2))
           part.FilterEvent(word);
-        else if (controllers)
+        else if (controllers())
           ControllerIn(word, p);
         break;
       }
@@ -222,7 +224,7 @@ void CMidiEngine::DispatchMidiEvent(uint32_t word, int port) {
     }
   }
   if (busy_[kMasterSlot] == 0 && (masterPort_ == port || masterPort_ == 2 || port == 2) &&
-      (masterChannel_ == low || masterChannel_ == CMidiPart::kChannelAny) && controllers && (kind == 2 || kind == 3))
+      (masterChannel_ == low || masterChannel_ == CMidiPart::kChannelAny) && controllers() && (kind == 2 || kind == 3))
     ControllerIn(word, kMasterSlot);
 }
 

@@ -187,6 +187,18 @@ TEST_F(MidiEngineTest, ControllerPairsSetTheirParameterWithFourteenBits) {
   EXPECT_EQ(map.entries[39].parameter, single);
 }
 
+// A controller that turns controller input off through a bound setting takes
+// effect for the parts after it in the same dispatch.
+TEST_F(MidiEngineTest, ControllerInputSwitchedOffMidDispatchStopsTheLaterParts) {
+  CParameter* flags = AddParameter(midi, "E5C14E86-016E-11D7-8777-EE2D029B4C23", 1, 0x300100);
+  CParameter* later = AddParameter(AddModule(2), "11111111-0000-0000-0000-000000000004", 50, 0x300100, 0, true);
+  engine.AttachPerformance(performance);
+  engine.RegisterController(flags, 0);
+  engine.DispatchMidiEvent(0xB00100, 0);
+  EXPECT_EQ(ValueKinds::ValueWord(flags->Value), 0u);
+  EXPECT_EQ(ValueKinds::ValueWord(later->Value), 50u);
+}
+
 TEST_F(MidiEngineTest, DetachingAPartModuleEmptiesItsRangesAndEveryEntryOfItsParameters) {
   CModule* master = AddModule(120);
   // Kind 0 of part 2 sits on controller 7 of map 2.
