@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,4 +106,43 @@ TEST(ChunkTree, SampleReadersRefuseTheSpinningFile) {
     ASSERT_TRUE(written) << aiff;
     EXPECT_TRUE(ChunkTreeFits(image.data(), image.size())) << aiff;
   }
+}
+
+namespace {
+
+// LISTs nested `depth` deep, each holding the next; the innermost holds one
+// data chunk. `cut` leaves the innermost data chunk running past the end.
+Bytes NestedLists(size_t depth, bool wellFormed) {
+  const size_t header = 12, total = 12 + depth * header + 8 + 4;
+  Bytes b(total, 0);
+  std::memcpy(b.data(), "RIFF", 4);
+  PutSize(b, 4, static_cast<uint32_t>(total - 8));
+  std::memcpy(b.data() + 8, "WAVE", 4);
+  for (size_t i = 0; i < depth; ++i) {
+    size_t at = 12 + i * header;
+    std::memcpy(b.data() + at, "LIST", 4);
+    PutSize(b, at + 4, static_cast<uint32_t>(total - at - 8));
+    std::memcpy(b.data() + at + 8, "INFO", 4);
+  }
+  size_t at = 12 + depth * header;
+  std::memcpy(b.data() + at, "data", 4);
+  PutSize(b, at + 4, wellFormed ? 4 : 5);
+  return b;
+}
+
+}  // namespace
+
+// A deep nest of LISTs in a large image is walked without the walk's own depth
+// exhausting the stack: it still passes when whole and is refused when its
+// innermost chunk runs outside its LIST.
+TEST(ChunkTree, DeeplyNestedListsAreWalkedWithoutExhaustingTheStack) {
+  const size_t depth = 300000;
+  Bytes whole = NestedLists(depth, true);
+  EXPECT_TRUE(ChunkTreeFits(whole.data(), whole.size()));
+  Bytes broken = NestedLists(depth, false);
+  EXPECT_FALSE(ChunkTreeFits(broken.data(), broken.size()));
+  Bytes shallow = NestedLists(3, false);
+  EXPECT_FALSE(ChunkTreeFits(shallow.data(), shallow.size()));
+  Bytes shallowWhole = NestedLists(3, true);
+  EXPECT_TRUE(ChunkTreeFits(shallowWhole.data(), shallowWhole.size()));
 }
