@@ -175,6 +175,19 @@ TEST_F(GenericPnp, ShortPowerSettingsAreIgnored) {
   EXPECT_EQ(ext->generic.IdleConservation, 0u);
 }
 
+// A value longer than two time-outs is read by its first two, not taken from
+// a buffer the registry never filled.
+TEST_F(GenericPnp, LongPowerSettingsAreReadByTheirFirstTwoTimeOuts) {
+  std::vector<UCHAR> settings = {30, 0, 0, 0, 60, 0, 0, 0, 7, 0, 0, 0, 9, 0, 0, 0};
+  wdm::registry::SetValue(wdm::registry::DeviceKeyPath(instrument->PhysicalDevice()), u"PowerSettings", REG_BINARY,
+                          settings);
+  TestExtension* ext = Add(GENERIC_IDLE_DETECTION);
+  ASSERT_EQ(wdm::pnp::Start(instrument->PhysicalDevice()), STATUS_SUCCESS);
+  EXPECT_EQ(ext->generic.IdleConservation, 30u);
+  EXPECT_EQ(ext->generic.IdlePerformance, 60u);
+  EXPECT_NE(ext->generic.IdleCounter, nullptr);
+}
+
 NTSTATUS PowerRequest(DEVICE_OBJECT* pdo, UCHAR minor, POWER_STATE_TYPE type, ULONG state) {
   return wdm::pnp::SendRequest(pdo, IRP_MJ_POWER, minor, [&](IO_STACK_LOCATION& s) {
     s.Parameters.Power.Type = type;

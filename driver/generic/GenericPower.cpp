@@ -488,13 +488,21 @@ void GenericApplyPowerSettings(WdmGenericExtension* ext) {
   alignas(4) UCHAR buffer[kPartialInformationHeader + 8];
   ULONG length = 0;
   NTSTATUS status = ZwQueryValueKey(key, &name, KeyValuePartialInformation, buffer, sizeof buffer, &length);
+  // A value shorter than two time-outs is ignored; a longer one is read by its
+  // first two, from a buffer it fills whole (a query that is too small fills nothing).
+  UCHAR* whole = nullptr;
+  if (status == STATUS_BUFFER_TOO_SMALL && length > sizeof buffer) {
+    whole = static_cast<UCHAR*>(ExAllocatePoolWithTag(PagedPool, length, kWdmPoolTag));
+    status = whole ? ZwQueryValueKey(key, &name, KeyValuePartialInformation, whole, length, &length)
+                   : STATUS_INSUFFICIENT_RESOURCES;
+  }
   ZwClose(key);
-  auto* info = reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(buffer);
-  // A value shorter than two time-outs is ignored; a longer one is read by its first two.
-  if (status == STATUS_BUFFER_TOO_SMALL && length >= sizeof buffer) status = STATUS_SUCCESS;
-  if (!NT_SUCCESS(status) || info->DataLength < 8) return;
+  auto* info = reinterpret_cast<KEY_VALUE_PARTIAL_INFORMATION*>(whole ? whole : buffer);
   ULONG timeouts[2];
-  __builtin_memcpy(timeouts, info->Data, 8);
+  const bool read = NT_SUCCESS(status) && info->DataLength >= 8;
+  if (read) __builtin_memcpy(timeouts, info->Data, 8);
+  if (whole) ExFreePoolWithTag(whole, kWdmPoolTag);
+  if (!read) return;
   if (ext->Flags & GENERIC_IDLE_DETECTION) RegisterIdleDetection(ext, timeouts[0], timeouts[1], PowerDeviceD3);
   GenericWaitWake(ext, 1);
 }
