@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake make g++ g++-multilib pkg-config googletest libgtest-dev libgmock-dev
       libbenchmark-dev libwxgtk3.2-dev libsndfile1-dev sndfile-programs sox
-      timgm6mb-soundfont fluidsynth binutils midicsv python3)
+      timgm6mb-soundfont fluidsynth binutils midicsv python3 aubio-tools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
