@@ -11,6 +11,11 @@
 
 class CSample;
 class RODPad;
+class List;
+class ListItem;
+class GOContainer;
+struct ListColumn;
+struct ViewTemplates;
 class RIOObject;
 class genericSample;
 struct PitchSettings;
@@ -262,6 +267,15 @@ private:
     int ZoneArguments(const char* label, ROCParams* args, uint32_t first, uint32_t reported, int32_t* kg,
                       int32_t* zone, genericSample** sample, ROCParam** result);
     int TempSample(const char* method, bool readFile, ROCParams* args, ROCParam** result);
+
+    // Keyboard and list views.
+    int DrawKeyGroupKB(ROCParams* args, ROCParam** result);
+    int ListFillKeygroups(ROCParams* args, ROCParam** result);
+    int ListFillZones(ROCParams* args, ROCParam** result);
+    int UpdateKeyboardSelection(ROCParams* args, ROCParam** result);
+    int ListOfModule(ROCParams* args, uint32_t position, ROCParam** result, List** list, GOContainer** view);
+    void FillCell(ListItem* row, size_t column, const ListColumn& col, int32_t width, int32_t value,
+                  const std::string* text, bool keyAsValue, const ViewTemplates& t, List* list);
 
     // DSP pads.
     int WriteDataToPad(ROCParams* args, ROCParam** result);

@@ -183,6 +183,11 @@ void PepSamplerProgram::SetUp() {
         {"SampleValue", &PepSamplerProgram::SampleValue},
         {"SampleName", &PepSamplerProgram::SampleName},
         {"SampleMemory", &PepSamplerProgram::SampleMemory},
+        // Keyboard and list views.
+        {"DrawKeyGroupKB", &PepSamplerProgram::DrawKeyGroupKB},
+        {"ListFillKeygroups", &PepSamplerProgram::ListFillKeygroups},
+        {"ListFillZones", &PepSamplerProgram::ListFillZones},
+        {"UpdateKeyboardSelection", &PepSamplerProgram::UpdateKeyboardSelection},
         // DSP pads.
         {"WriteDataToPad", &PepSamplerProgram::WriteDataToPad},
         {"ReadDataFromPad", &PepSamplerProgram::ReadDataFromPad},

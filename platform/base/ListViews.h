@@ -93,6 +93,7 @@ struct ListColumn {
 
 struct ListView {
   std::vector<ListColumn> columns;
+  int32_t rowHeight = 14;
 };
 
 class List : public RIOObject {

@@ -54,12 +54,16 @@ class RIOObject {
 };
 
 // Host modules, pads and parameters, as far as the plug-ins test for them.
+class GOContainer;
+
 class ROCAlgo : public RIOObject {
  public:
   const char* GetTypeName() const override { return "ROCAlgo"; }
   bool isROCAlgo() const override { return true; }
   // The host module the algorithm runs in; null for one outside any module.
   virtual RODModule* GetModule() const { return nullptr; }
+  // The graphic container the algorithm shows (not owned); none by default.
+  GOContainer* view = nullptr;
 
   // A value for a pad, from any thread (HostSignals.cpp).
   static void SendValue(RIOObject* pad, ROCParam* value);

@@ -84,11 +84,6 @@ TEST(PepSamplerProgramPlugin, LoadsRegistersOneClassAndOneTypeAndUnloads) {
         Reply locked;
         ASSERT_EQ(Call(editor, "IsLocked", none, locked), 0);
         EXPECT_TRUE(locked.value->Bool());
-        // A row not built yet answers an exception that names it.
-        Reply unbuilt;
-        EXPECT_NE(Call(editor, "ListFillKeygroups", none, unbuilt), 0);
-        ASSERT_NE(unbuilt.value, nullptr);
-        EXPECT_STREQ(unbuilt.value->ExceptionKind(), "PepException");
     }
     editor->DropHostRef();
     PepForgetDll("PepSamplerProgram");
