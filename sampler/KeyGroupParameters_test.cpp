@@ -654,3 +654,34 @@ TEST(ZoneSampleNumbers, ChangesUnderAScriptsObjectAreAnnouncedAndZonesEmptied) {
 }
 
 }  // namespace
+
+// With no keygroup left, a walk visits none: the answers are -1 and the
+// mixed one, yet a new value still marks, and the number forms tell as the
+// selector says.
+TEST(KeyGroupNumbers, AProgramWithoutKeygroupsVisitsNoneButMarksAndTells) {
+    Program f;
+    Listener l;
+    l.RegisterWith(f.editor);
+    f.IntCall("PRGkeyGroups", {0});
+    ASSERT_EQ(f.p()->keyGroupCount, 0);
+    l.Heard();
+    f.editor->SetDirty(false);
+    const std::vector<uint8_t> before = f.Bytes();
+    EXPECT_EQ(f.IntCall("KGIntValue", {-1, 100, 5}), -1);
+    EXPECT_TRUE(f.editor->IsDirty());
+    EXPECT_EQ(l.Heard(), Calls{Changed(100, 5, -1)});
+    f.editor->SetDirty(false);
+    EXPECT_EQ(f.IntCall("KGlowKey", {-1, 5}), int32_t(0x80000000u));
+    EXPECT_TRUE(f.editor->IsDirty());
+    EXPECT_EQ(f.IntCall("ZoneIntValue", {-1, 0, 204, 5}), -1);  // all keygroups: none to tell
+    EXPECT_EQ(l.Heard(), Calls{});
+    EXPECT_EQ(f.IntCall("ZoneIntValue", {-2, 0, 204, 5, 4}), -1);  // a selector of its own
+    EXPECT_EQ(l.Heard(), Calls{Changed(204, 5, 4, 0)});
+    EXPECT_EQ(f.TextCall("KGStringValue", {-1, 141, "3"}), "");
+    EXPECT_EQ(f.Bytes(), before);
+    Reply r;
+    ROCParams args;
+    args.AddTail(newROCParam(0));
+    r.code = f.editor->CallFunctionIndirect("KGlowKey", &args, &r.value);
+    EXPECT_EQ(r.Details(), std::vector<std::string>{"PepSamplerProgram::KGlowKey: Keygroup index out of range!"});
+}

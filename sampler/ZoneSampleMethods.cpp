@@ -24,8 +24,6 @@ int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v > high ? high : v
 // A decimal number at the start of a text (sign allowed), 0 without one.
 int32_t DecimalOf(const std::string& text) { return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
 
-// The pitch-data calculation of a sample is the pitch-data manager's; this
-// build does not hold it yet.
 }  // namespace
 
 int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int32_t zone, ROCParam* newValue) {
