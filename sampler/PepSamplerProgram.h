@@ -191,8 +191,6 @@ public:
     int PRGtmMidiChannel(ROCParams* args, ROCParam** result);
     // A row whose work is still to come: it checks for a program, as every
     // method of the class does, and answers nothing.
-    template <size_t Row>
-    int Unbuilt(ROCParams* args, ROCParam** result);
 
     // Temporary samples and sample files.
     int GetChannelCount(ROCParams* args, ROCParam** result);

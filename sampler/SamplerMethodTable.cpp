@@ -73,34 +73,10 @@ namespace {
 using Row = ScriptMethod<PepSamplerProgram>;
 Row g_rows[PepSamplerProgram::kMethodCount];
 
-// The rows in blocks of 64, so that no fold expression nests deeper than
-// compilers allow by default (clang: 256).
-constexpr size_t kFillBlock = 64;
-
-template <size_t Base, size_t... I>
-void FillUnbuiltBlock(std::index_sequence<I...>) {
-    ((g_rows[Base + I] = Row{kSamplerMethodNames[Base + I], &PepSamplerProgram::Unbuilt<Base + I>}), ...);
-}
-
-template <size_t Base>
-void FillUnbuilt() {
-    constexpr size_t count = PepSamplerProgram::kMethodCount - Base < kFillBlock ? PepSamplerProgram::kMethodCount - Base
-                                                                                  : kFillBlock;
-    FillUnbuiltBlock<Base>(std::make_index_sequence<count>());
-    if constexpr (Base + kFillBlock < PepSamplerProgram::kMethodCount) FillUnbuilt<Base + kFillBlock>();
-}
-
 }  // namespace
 
-template <size_t R>
-int PepSamplerProgram::Unbuilt(ROCParams*, ROCParam** result) {
-    const std::string label = SamplerMethod::Label(kSamplerMethodNames[R]);
-    if (!Program()) return SamplerMethod::NoProgram(label.c_str(), result);
-    return ScriptArgs::NotBuilt(result, label.c_str());
-}
-
 void PepSamplerProgram::SetUp() {
-    FillUnbuilt<0>();
+    for (size_t r = 0; r < PepSamplerProgram::kMethodCount; ++r) g_rows[r] = Row{kSamplerMethodNames[r], nullptr};
     const Row built[] = {
         {"Dirty", &PepSamplerProgram::Dirty},
         {"Read", &PepSamplerProgram::Read},
