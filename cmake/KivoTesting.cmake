@@ -17,17 +17,25 @@ function(kivo_test name)
                        PROPERTIES ENVIRONMENT "KIVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# kivo_folder(NAME [SHARED] [PUBLIC_API] LIBS lib ... TEST_LIBS lib ...)
-# Builds the folder's sources (every *.cpp but *_test.cpp and *_bench.cpp) into
+# kivo_folder(NAME [SHARED] [PUBLIC_API] LIBS lib ... TEST_LIBS lib ... SUBDIRS dir ...)
+# Builds the folder's sources (and those of the concept sub-folders SUBDIRS) (every *.cpp but *_test.cpp and *_bench.cpp) into
 # library NAME, its *_test.cpp into the test executable NAME_tests, and its
 # *_bench.cpp into NAME_bench when Google Benchmark is present.
 # SHARED makes a shared library; PUBLIC_API keeps its symbols visible, for the
 # stand-ins that play outside libraries which plug-ins and hosts share.
 function(kivo_folder name)
-  cmake_parse_arguments(F "SHARED;PUBLIC_API" "" "LIBS;TEST_LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  cmake_parse_arguments(F "SHARED;PUBLIC_API" "" "LIBS;TEST_LIBS;SUBDIRS" ${ARGN})
+  set(sources)
+  set(tests)
+  set(benches)
+  foreach(dir . ${F_SUBDIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    file(GLOB dir_benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_bench.cpp)
+    list(APPEND sources ${dir_sources})
+    list(APPEND tests ${dir_tests})
+    list(APPEND benches ${dir_benches})
+  endforeach()
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()

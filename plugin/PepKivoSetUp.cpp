@@ -2,19 +2,19 @@
 // handlers run in reverse order when the plug-in is unloaded. This is the
 // plug-in's only static initialiser, so nothing depends on the order in which
 // the linker places the static initialisers of other files.
-#include "plugin/core/ExitHandlers.h"
-#include "plugin/core/ObjectTypeTable.h"
+#include "plugin/core/script/ExitHandlers.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoInterface.h"
-#include "plugin/core/PepKivoSettings.h"
+#include "plugin/core/settings/PepKivoSettings.h"
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/menu/PepKivoDisplay.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/ControllerEventRing.h"
 #include "plugin/midi/MidiStatement.h"
-#include "plugin/model/ModelObjectTypes.h"
-#include "plugin/model/ParameterChangeQueue.h"
+#include "plugin/model/performance/ModelObjectTypes.h"
+#include "plugin/model/parameters/ParameterChangeQueue.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void SetUpPepKivo() {
 
   // The object type table: the core's own classes stand in it already; the
   // model's and the menus' classes come in their folders' lists
-  // (plugin/model/ModelObjectTypes.h, plugin/menu/MenuObjectTypes.h), where a
+  // (plugin/model/performance/ModelObjectTypes.h, plugin/menu/MenuObjectTypes.h), where a
   // new class adds its entry.
   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
 

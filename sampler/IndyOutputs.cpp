@@ -5,7 +5,7 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/hvwindows/hvMemory.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/ProgramParameters.h"
 

@@ -1,7 +1,7 @@
 // Script methods over the program's keygroup list: select, move, sort, find,
 // create and delete. They neither mark the program changed nor notify.
 #include "platform/akai/akaiProgram.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/KeyGroupSort.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"

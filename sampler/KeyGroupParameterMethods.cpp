@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/akai/akaiProgram.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/KeyGroupFields.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/ProgramParameters.h"

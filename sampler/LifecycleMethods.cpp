@@ -3,7 +3,7 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/PepDispatch.h"
 #include "platform/base/RIOObject.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/DataPads.h"
 #include "platform/base/PepExceptions.h"
 #include "platform/riff/WavSample.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PadDataSlots.h"
 #include "sampler/PepSamplerProgram.h"

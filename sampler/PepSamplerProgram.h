@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/base/PepDispatch.h"
-#include "plugin/core/ScriptClass.h"
+#include "plugin/core/script/ScriptClass.h"
 #include "sampler/RegisteredModuleList.h"
 #include "sampler/SampleObjectList.h"
 #include "sampler/SamplerEditor.h"

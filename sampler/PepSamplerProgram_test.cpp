@@ -8,7 +8,7 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/RIOObject.h"
 #include "platform/riff/OutsideTool.h"
-#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/script/ExitHandlers.h"
 #include "sampler/SamplerTestCalls.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/akai/genericSample.h"
 #include "platform/base/PepExceptions.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"

@@ -1,7 +1,7 @@
 // Script methods over the program's mute, solo and tm mute bytes and its
 // channel mask. None marks the program changed or notifies.
 #include "platform/akai/akaiProgram.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/ProgramParameters.h"
 #include "sampler/SamplerMethodLabel.h"

@@ -3,7 +3,7 @@
 // enableRegisterCall is true, "OnDeletingPrg" before the program goes.
 #include "platform/base/PepDispatch.h"
 #include "platform/base/RIOObject.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 
 using namespace ScriptArgs;

@@ -1,4 +1,4 @@
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/SampleArgument.h"
 
 #include "platform/base/PepExceptions.h"

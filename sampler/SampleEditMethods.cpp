@@ -8,7 +8,7 @@
 #include "platform/akai/SoundFontPresets.h"
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/PepExceptions.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"

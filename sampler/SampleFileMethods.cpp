@@ -12,7 +12,7 @@
 #include "platform/riff/AifSample.h"
 #include "platform/riff/RiffFile.h"
 #include "platform/riff/WavSample.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"

@@ -5,7 +5,7 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/PepExceptions.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/LoopQuality.h"
 #include "sampler/PepSamplerProgram.h"

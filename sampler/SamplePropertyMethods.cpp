@@ -6,7 +6,7 @@
 #include "platform/base/FileString.h"
 #include "platform/base/PepExceptions.h"
 #include "platform/base/UnitAttribute.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/base/ClassRegistry.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"
 

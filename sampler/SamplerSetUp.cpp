@@ -1,7 +1,7 @@
 #include "sampler/SamplerSetUp.h"
 
 #include "platform/base/RegisteredObjectTypes.h"
-#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/script/ExitHandlers.h"
 #include "sampler/CSample.h"
 #include "sampler/EditorInstanceList.h"
 #include "sampler/PepSamplerProgram.h"

@@ -1,6 +1,6 @@
 #include "sampler/TempSampleCache.h"
 
-#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/script/ExitHandlers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/FileString.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SampleArgument.h"

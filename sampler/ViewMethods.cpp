@@ -8,7 +8,7 @@
 #include "platform/base/PepExceptions.h"
 #include "platform/base/PepHandleException.h"
 #include "platform/base/ScriptObject.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/KeyboardView.h"
 #include "sampler/PepSamplerProgram.h"

@@ -8,7 +8,7 @@
 #include "platform/akai/akaiProgram.h"
 #include "platform/base/FileString.h"
 #include "platform/base/ScreenCursor.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/pitch/PitchDataManager.h"
 #include "sampler/SamplerMethodLabel.h"

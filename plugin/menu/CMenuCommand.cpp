@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/streams/WordStream.h"
 
 bool CMenuCommand::HasIntArgument(int32_t n) const {
   const Variant* argument = Arguments.GetAt(n);

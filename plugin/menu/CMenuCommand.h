@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/core/CPersistent.h"
-#include "plugin/core/VariantArray.h"
+#include "plugin/core/objects/CPersistent.h"
+#include "plugin/core/values/VariantArray.h"
 
 class CMenuControlHandler;
 

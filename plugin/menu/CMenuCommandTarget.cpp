@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuControlHandler.h"
 #include "plugin/menu/CMenuDisplay.h"
@@ -12,9 +12,9 @@
 #include "plugin/menu/CMenuItem.h"
 #include "plugin/menu/CMenuPage.h"
 #include "plugin/menu/MenuCodes.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/CPresetFile.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/presets/CPresetFile.h"
 
 namespace {
 int g_eventDepth = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuCommandTarget.h"
 

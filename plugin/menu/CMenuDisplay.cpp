@@ -6,7 +6,7 @@
 #include "platform/base/PepDispatch.h"
 #include "platform/base/ROCParam.h"
 #include "platform/base/ScriptObject.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuEvent.h"
 #include "plugin/menu/CMenuItem.h"
@@ -18,11 +18,11 @@
 #include "plugin/menu/PanelHooks.h"
 #include "plugin/menu/ParameterWatcher.h"
 #include "plugin/midi/CMidiEngine.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/CPresetFile.h"
-#include "plugin/model/CPresetList.h"
-#include "plugin/model/CurrentPresetList.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/presets/CPresetFile.h"
+#include "plugin/model/presets/CPresetList.h"
+#include "plugin/model/presets/CurrentPresetList.h"
 
 namespace {
 constexpr uint32_t kMultiModeType = 51;

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "plugin/menu/CMenuCommandTarget.h"
-#include "plugin/model/PerformanceDisplay.h"
+#include "plugin/model/displays/PerformanceDisplay.h"
 
 class CMenuItem;
 class CMenuPage;

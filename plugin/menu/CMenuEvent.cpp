@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "plugin/core/WordStream.h"
+#include "plugin/core/streams/WordStream.h"
 
 int CMenuEvent::Read(WordStream& stream) {
   uint32_t word = 0;

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/core/CPersistent.h"
-#include "plugin/core/VariantArray.h"
+#include "plugin/core/objects/CPersistent.h"
+#include "plugin/core/values/VariantArray.h"
 
 // What travels down the menu tree: a front-panel control code or one of the
 // menu's own codes (MenuCodes.h), a step size and arguments.

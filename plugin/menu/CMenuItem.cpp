@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/core/TextAlign.h"
-#include "plugin/core/Variant.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/values/TextAlign.h"
+#include "plugin/core/values/Variant.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuDisplay.h"
 #include "plugin/menu/CMenuLine.h"

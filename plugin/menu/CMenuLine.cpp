@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/ObjectTypeTable.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuItem.h"
 #include "plugin/menu/CMenuPage.h"

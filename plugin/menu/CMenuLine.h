@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/core/PtrArray.h"
+#include "plugin/core/values/PtrArray.h"
 #include "plugin/menu/CMenuCommandTarget.h"
 
 class CMenuItem;

@@ -2,14 +2,14 @@
 
 #include <new>
 
-#include "plugin/core/WordStream.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuDisplay.h"
 #include "plugin/menu/CMenuLine.h"
 #include "plugin/menu/CMenuPage.h"
 #include "plugin/menu/CMenuTextItem.h"
 #include "plugin/menu/MenuCodes.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/performance/CPerformance.h"
 
 namespace {
 

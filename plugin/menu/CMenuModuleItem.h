@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/core/UuidRef.h"
+#include "plugin/core/values/UuidRef.h"
 #include "plugin/menu/CMenuItem.h"
 
 // An item that shows a module of the performance, named by its key, and

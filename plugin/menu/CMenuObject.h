@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/core/CPersistent.h"
+#include "plugin/core/objects/CPersistent.h"
 
 // The root of the menu classes: a persistent object whose body is only the
 // chunk list.

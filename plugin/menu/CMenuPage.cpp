@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <new>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuDisplay.h"
 #include "plugin/menu/CMenuEvent.h"
@@ -14,7 +14,7 @@
 #include "plugin/menu/CMenuPageCollection.h"
 #include "plugin/menu/MenuCodes.h"
 #include "plugin/menu/PanelHooks.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/performance/CPerformance.h"
 
 namespace {
 // A line body takes three words at least: the chunk list's end tag, the

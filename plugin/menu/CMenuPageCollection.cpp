@@ -4,16 +4,16 @@
 #include <new>
 #include <vector>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/DeviceFileOpen.h"
-#include "plugin/core/FileReplacement.h"
-#include "plugin/core/FileWordStream.h"
-#include "plugin/core/LocalMirror.h"
-#include "plugin/core/ObjectStream.h"
-#include "plugin/core/WordStream.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/files/DeviceFileOpen.h"
+#include "plugin/core/streams/FileReplacement.h"
+#include "plugin/core/streams/FileWordStream.h"
+#include "plugin/core/files/LocalMirror.h"
+#include "plugin/core/objects/ObjectStream.h"
+#include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuPage.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CModuleInfo.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/performance/CModuleInfo.h"
 
 namespace {
 

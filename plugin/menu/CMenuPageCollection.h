@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/core/CPersistent.h"
-#include "plugin/core/PtrArray.h"
-#include "plugin/model/ModulePages.h"
+#include "plugin/core/objects/CPersistent.h"
+#include "plugin/core/values/PtrArray.h"
+#include "plugin/model/displays/ModulePages.h"
 
 class CMenuPage;
 class WordStream;

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "plugin/core/DeviceFiles.h"
-#include "plugin/core/WordStream.h"
-#include "plugin/model/CModule.h"
+#include "plugin/core/files/DeviceFiles.h"
+#include "plugin/core/streams/WordStream.h"
+#include "plugin/model/performance/CModule.h"
 
 namespace {
 constexpr uint32_t kKilobyte = 1024;

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/core/Variant.h"
+#include "plugin/core/values/Variant.h"
 #include "plugin/menu/CMenuItem.h"
 
 // An item that shows a text, its module's name or a drive's space, as its

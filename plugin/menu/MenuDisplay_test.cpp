@@ -7,14 +7,14 @@
 
 #include "platform/base/ClassRegistry.h"
 #include "platform/base/ScriptObject.h"
-#include "plugin/core/MemoryWordStream.h"
-#include "plugin/core/ObjectStream.h"
-#include "plugin/core/TestWords.h"
+#include "plugin/core/streams/MemoryWordStream.h"
+#include "plugin/core/objects/ObjectStream.h"
+#include "plugin/core/values/TestWords.h"
 #include "plugin/menu/DisplayLines.h"
 #include "plugin/menu/MenuTestSupport.h"
 #include "plugin/menu/PepKivoDisplay.h"
 #include "plugin/midi/CMidiEngine.h"
-#include "plugin/model/CParameter.h"
+#include "plugin/model/parameters/CParameter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The object type table's entries of the menu classes, for the list that the
 // plug-in's set-up hands to ObjectTypeTable::Fill:
 //   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
-#include "plugin/core/ObjectTypeTable.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuCommandTarget.h"
 #include "plugin/menu/CMenuControlHandler.h"

@@ -1,11 +1,11 @@
 // The menu page file (KMP), laid out word by word, and the module's files.
 #include <gtest/gtest.h>
 
-#include "plugin/core/MemoryWordStream.h"
-#include "plugin/core/ObjectStream.h"
-#include "plugin/core/TestWords.h"
+#include "plugin/core/streams/MemoryWordStream.h"
+#include "plugin/core/objects/ObjectStream.h"
+#include "plugin/core/values/TestWords.h"
 #include "plugin/menu/MenuTestSupport.h"
-#include "plugin/model/ModelFileFixture.h"
+#include "plugin/model/performance/ModelFileFixture.h"
 
 namespace {
 

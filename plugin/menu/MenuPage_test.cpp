@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/hvwindows/DebugOutput.h"
-#include "plugin/core/CoreError.h"
-#include "plugin/core/MemoryWordStream.h"
-#include "plugin/core/TestWords.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/streams/MemoryWordStream.h"
+#include "plugin/core/values/TestWords.h"
 #include "plugin/menu/DisplayLines.h"
 #include "plugin/menu/MenuTestSupport.h"
 #include "plugin/menu/NameEditBuffer.h"

@@ -1,8 +1,8 @@
 // Events down the menu tree, commands back up, handlers and their stored form.
 #include <gtest/gtest.h>
 
-#include "plugin/core/CoreError.h"
-#include "plugin/core/TestWords.h"
+#include "plugin/core/objects/CoreError.h"
+#include "plugin/core/values/TestWords.h"
 #include "plugin/menu/MenuTestSupport.h"
 
 namespace {

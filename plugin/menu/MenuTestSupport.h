@@ -9,7 +9,7 @@
 
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/menu/PanelHooks.h"
-#include "plugin/model/ModelObjectTypes.h"
+#include "plugin/model/performance/ModelObjectTypes.h"
 
 inline void FillMenuObjectTypes() { ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES}); }
 

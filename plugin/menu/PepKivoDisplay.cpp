@@ -1,7 +1,7 @@
 #include "plugin/menu/PepKivoDisplay.h"
 
 #include "platform/base/ScriptObject.h"
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 #include "plugin/menu/CMenuEvent.h"
 
 #define LABEL(method) "PepKivoDisplay::" #method

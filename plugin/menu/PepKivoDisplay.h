@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/base/ROCParam.h"
-#include "plugin/core/ScriptClass.h"
+#include "plugin/core/script/ScriptClass.h"
 #include "plugin/menu/CMenuDisplay.h"
 
 // The script face of a performance's display: scripts hand it the panel's

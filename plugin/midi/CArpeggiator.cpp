@@ -2,10 +2,10 @@
 
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/BindingTable.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/UuidKeys.h"
+#include "plugin/model/parameters/BindingTable.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/UuidKeys.h"
 
 using MidiUuid::Parse;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/model/CModuleController.h"
+#include "plugin/model/parameters/CModuleController.h"
 
 class CModule;
 class CParameter;

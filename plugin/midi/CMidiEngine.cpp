@@ -4,10 +4,10 @@
 
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/BindingTable.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/parameters/BindingTable.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/CPerformance.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "plugin/core/Variant.h"
+#include "plugin/core/values/Variant.h"
 #include "plugin/midi/CMidiFilePlayer.h"
 #include "plugin/midi/CMidiPart.h"
 #include "plugin/midi/ControllerMap.h"
-#include "plugin/model/CModuleController.h"
+#include "plugin/model/parameters/CModuleController.h"
 
 class CModule;
 class CPerformance;

@@ -7,9 +7,9 @@
 
 #include "plugin/midi/MidiEventWord.h"
 #include "plugin/midi/MidiTestSupport.h"
-#include "plugin/model/BindingTable.h"
-#include "plugin/model/CExternalPresetList.h"
-#include "plugin/model/CPresetList.h"
+#include "plugin/model/parameters/BindingTable.h"
+#include "plugin/model/presets/CExternalPresetList.h"
+#include "plugin/model/presets/CPresetList.h"
 
 namespace {
 

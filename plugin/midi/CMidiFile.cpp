@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "plugin/core/DeviceFileOpen.h"
-#include "plugin/core/FileWordStream.h"
+#include "plugin/core/files/DeviceFileOpen.h"
+#include "plugin/core/streams/FileWordStream.h"
 
 namespace {
 

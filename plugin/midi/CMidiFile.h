@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/core/Variant.h"
+#include "plugin/core/values/Variant.h"
 
 // A Standard MIDI File read into tracks of timed MIDI words (ticks from the
 // track's start) and a tempo list. The reader never reads past the file's

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/core/Variant.h"
+#include "plugin/core/values/Variant.h"
 #include "plugin/midi/CMidiFile.h"
 
 // Holds the loaded MIDI file and its start state. Starting prepares the

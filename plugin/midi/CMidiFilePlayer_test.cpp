@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/files/TempMirrorFixture.h"
 #include "plugin/midi/CMidiEngine.h"
 
 namespace {

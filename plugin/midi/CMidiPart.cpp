@@ -5,8 +5,8 @@
 #include "plugin/midi/MidiDirectSink.h"
 #include "plugin/midi/ParameterValues.h"
 #include "plugin/midi/MidiUuid.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
 
 namespace {
 constexpr MidiUuid::Words kSynthChannel = MidiUuid::Parse("3B149E4C-E0F4-4819-8060-B1711F41C39A");

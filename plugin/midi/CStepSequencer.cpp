@@ -6,7 +6,7 @@
 #include "plugin/midi/CMidiPart.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/BindingTable.h"
+#include "plugin/model/parameters/BindingTable.h"
 
 using MidiUuid::Parse;
 

@@ -3,9 +3,9 @@
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/CPerformance.h"
 
 // The controller maps: filled from the controller assignments of module
 // parameters, emptied range by range when modules leave, read by incoming

@@ -4,8 +4,8 @@
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
 
 // The clock follower (tempo from incoming MIDI timing clocks, averaged and
 // taken only once steady), the tempo parameters and the push of the tempo

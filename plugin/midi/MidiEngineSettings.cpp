@@ -1,12 +1,12 @@
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
-#include "plugin/model/BindingTable.h"
-#include "plugin/model/CExternalPresetList.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/CPresetList.h"
+#include "plugin/model/parameters/BindingTable.h"
+#include "plugin/model/presets/CExternalPresetList.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/presets/CPresetList.h"
 
 // The engine's settings: the parameters of the MIDI module, tied to these
 // handlers by the binding table; the part settings and the switch of a part

@@ -12,7 +12,7 @@
 
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/CMidiFile.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/performance/CPerformance.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "platform/riff/OutsideTool.h"
-#include "plugin/core/TempMirrorFixture.h"
+#include "plugin/core/files/TempMirrorFixture.h"
 #include "plugin/midi/MidiUuid.h"
-#include "plugin/model/CCallbackParameter.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/UuidKeys.h"
-#include "plugin/model/ValueKinds.h"
+#include "plugin/model/parameters/CCallbackParameter.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/performance/UuidKeys.h"
+#include "plugin/model/parameters/ValueKinds.h"
 
 namespace {
 

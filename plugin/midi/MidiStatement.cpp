@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/HostStatements.h"
-#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/script/ExitHandlers.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/ControllerEventRing.h"
 #include "plugin/midi/MidiDirectSink.h"

@@ -11,11 +11,11 @@
 #include "plugin/midi/ControllerEventRing.h"
 #include "plugin/midi/MidiDirectSink.h"
 #include "plugin/midi/MidiUuid.h"
-#include "plugin/model/CCallbackParameter.h"
-#include "plugin/model/CModule.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/ParameterChangeQueue.h"
-#include "plugin/model/ValueKinds.h"
+#include "plugin/model/parameters/CCallbackParameter.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/parameters/ParameterChangeQueue.h"
+#include "plugin/model/parameters/ValueKinds.h"
 
 class MidiEngineTest : public ::testing::Test {
  protected:

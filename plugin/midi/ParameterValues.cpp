@@ -1,9 +1,9 @@
 #include "plugin/midi/ParameterValues.h"
 
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/UuidKeys.h"
-#include "plugin/model/ValueKinds.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/UuidKeys.h"
+#include "plugin/model/parameters/ValueKinds.h"
 
 namespace ParameterValues {
 

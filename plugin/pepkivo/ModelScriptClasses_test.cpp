@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/ClassRegistry.h"
-#include "plugin/core/ObjectTypeTable.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/menu/MenuObjectTypes.h"
-#include "plugin/model/ModelObjectTypes.h"
+#include "plugin/model/performance/ModelObjectTypes.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 

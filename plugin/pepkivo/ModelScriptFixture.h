@@ -8,9 +8,9 @@
 
 #include "platform/base/PepDispatch.h"
 #include "platform/base/ValueText.h"
-#include "plugin/core/ClassList.h"
-#include "plugin/model/ModelFileFixture.h"
-#include "plugin/model/ModelTestSupport.h"
+#include "plugin/core/script/ClassList.h"
+#include "plugin/model/performance/ModelFileFixture.h"
+#include "plugin/model/performance/ModelTestSupport.h"
 #include "plugin/pepkivo/PepKivoBase.h"
 #include "plugin/pepkivo/PepKivoDevice.h"
 #include "plugin/pepkivo/PepKivoDisplayValues.h"

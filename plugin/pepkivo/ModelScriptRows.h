@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "plugin/core/ScriptArgs.h"
-#include "plugin/core/UuidRef.h"
-#include "plugin/model/FieldBits.h"
-#include "plugin/model/PackedText.h"
+#include "plugin/core/script/ScriptArgs.h"
+#include "plugin/core/values/UuidRef.h"
+#include "plugin/model/parameters/FieldBits.h"
+#include "plugin/model/presets/PackedText.h"
 
 using ScriptArgs::Answer;
 using ScriptArgs::AnswerLong;

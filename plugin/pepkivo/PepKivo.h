@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/base/ROCParam.h"
-#include "plugin/core/Instrument.h"
-#include "plugin/core/ScriptClass.h"
-#include "plugin/model/CPerformance.h"
+#include "plugin/core/instrument/Instrument.h"
+#include "plugin/core/script/ScriptClass.h"
+#include "plugin/model/performance/CPerformance.h"
 
 // The script class of one instrument. The wrapper does not own its
 // instrument; an instrument that is gone answers every method as a closed one.

@@ -1,9 +1,9 @@
 #include "plugin/pepkivo/PepKivoBase.h"
 
 #include "platform/base/FileString.h"
-#include "plugin/core/FileReplacement.h"
-#include "plugin/core/FileWordStream.h"
-#include "plugin/core/ObjectStream.h"
+#include "plugin/core/streams/FileReplacement.h"
+#include "plugin/core/streams/FileWordStream.h"
+#include "plugin/core/objects/ObjectStream.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 
 void PepKivoBase::SetUp() {

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "plugin/core/CPersistent.h"
-#include "plugin/core/ScriptClass.h"
+#include "plugin/core/objects/CPersistent.h"
+#include "plugin/core/script/ScriptClass.h"
 
 // The base of every script class that wraps a persistent core object: saving
 // the object to a file and its object type id.

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/model/CDevice.h"
+#include "plugin/model/performance/CDevice.h"
 #include "plugin/pepkivo/PepKivoModule.h"
 
 // A module that occupies a hardware DSP slot; it saves its body alone.

@@ -3,8 +3,8 @@
 // instrument.
 #include "platform/base/PepExceptions.h"
 #include "platform/base/RIOObject.h"
-#include "plugin/core/DeviceFileMethods.h"
-#include "plugin/core/Instrument.h"
+#include "plugin/core/instrument/DeviceFileMethods.h"
+#include "plugin/core/instrument/Instrument.h"
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoRows.h"
 

@@ -1,12 +1,12 @@
 // The display value objects' script classes.
 #include "plugin/pepkivo/PepKivoDisplayValues.h"
 
-#include "plugin/model/CModule.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CPerformance.h"
-#include "plugin/model/CPresetList.h"
-#include "plugin/model/UuidKeys.h"
-#include "plugin/model/ValueKinds.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/presets/CPresetList.h"
+#include "plugin/model/performance/UuidKeys.h"
+#include "plugin/model/parameters/ValueKinds.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 
 using namespace ModelRows;

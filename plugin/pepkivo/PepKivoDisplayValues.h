@@ -1,9 +1,9 @@
 #pragma once
-#include "plugin/model/CDisplayBase.h"
-#include "plugin/model/CDisplayDirMapping.h"
-#include "plugin/model/CDisplayPresetListMapping.h"
-#include "plugin/model/CDisplayString.h"
-#include "plugin/model/CDisplayValue.h"
+#include "plugin/model/displays/CDisplayBase.h"
+#include "plugin/model/displays/CDisplayDirMapping.h"
+#include "plugin/model/displays/CDisplayPresetListMapping.h"
+#include "plugin/model/displays/CDisplayString.h"
+#include "plugin/model/displays/CDisplayValue.h"
 #include "plugin/pepkivo/PepKivoBase.h"
 
 // A parameter's display value object: format, position and the two

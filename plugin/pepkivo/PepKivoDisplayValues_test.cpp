@@ -2,7 +2,7 @@
 // choices, preset-list choices; and module headers.
 #include <gtest/gtest.h>
 
-#include "plugin/model/CPresetList.h"
+#include "plugin/model/presets/CPresetList.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {

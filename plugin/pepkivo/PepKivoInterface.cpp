@@ -1,8 +1,8 @@
 #include "plugin/pepkivo/PepKivoInterface.h"
 
-#include "plugin/core/Instrument.h"
-#include "plugin/core/ScriptArgs.h"
-#include "plugin/model/ConvertModuleTree.h"
+#include "plugin/core/instrument/Instrument.h"
+#include "plugin/core/script/ScriptArgs.h"
+#include "plugin/model/conversion/ConvertModuleTree.h"
 #include "platform/base/FileString.h"
 #include "platform/base/RODModule.h"
 

@@ -2,8 +2,8 @@
 // Each wrapper holds its own instrument list, built when the wrapper is made.
 #pragma once
 
-#include "plugin/core/InstrumentList.h"
-#include "plugin/core/ScriptClass.h"
+#include "plugin/core/instrument/InstrumentList.h"
+#include "plugin/core/script/ScriptClass.h"
 
 class PepKivoInterface
     : public ScriptClass<PepKivoInterface, PepDLLDispatch, WrapperKind::Persistent, InitVarsKind::Empty> {

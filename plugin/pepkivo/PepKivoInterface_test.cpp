@@ -4,7 +4,7 @@
 
 #include "platform/base/ROCAtom.h"
 #include "platform/base/ValueText.h"
-#include "plugin/core/Instrument.h"
+#include "plugin/core/instrument/Instrument.h"
 #include "plugin/pepkivo/PepKivo.h"
 
 namespace {

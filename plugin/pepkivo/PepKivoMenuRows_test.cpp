@@ -6,7 +6,7 @@
 #include "platform/base/RODModule.h"
 
 #include "plugin/menu/MenuObjectTypes.h"
-#include "plugin/model/ModelObjectTypes.h"
+#include "plugin/model/performance/ModelObjectTypes.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/model/CModule.h"
+#include "plugin/model/performance/CModule.h"
 #include "plugin/pepkivo/PepKivoBase.h"
 
 class ModulePages;

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/model/CModuleInfo.h"
+#include "plugin/model/performance/CModuleInfo.h"
 #include "plugin/pepkivo/PepKivoBase.h"
 
 // A module's header: its name, UUID and category.

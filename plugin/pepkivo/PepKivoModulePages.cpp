@@ -1,11 +1,11 @@
 // The menu page rows of PepKivoModule.
 #include "platform/base/PepExceptions.h"
-#include "plugin/core/ObjectTypeTable.h"
-#include "plugin/core/ScriptArgs.h"
-#include "plugin/core/ObjectStream.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
+#include "plugin/core/script/ScriptArgs.h"
+#include "plugin/core/objects/ObjectStream.h"
 #include "plugin/menu/CMenuPage.h"
 #include "plugin/menu/CMenuPageCollection.h"
-#include "plugin/model/ModulePages.h"
+#include "plugin/model/displays/ModulePages.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 #include "plugin/pepkivo/PepKivoModule.h"
 

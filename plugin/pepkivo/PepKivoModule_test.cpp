@@ -3,10 +3,10 @@
 
 #include "plugin/menu/CMenuPage.h"
 #include "plugin/menu/CMenuPageCollection.h"
-#include "plugin/model/CCallbackParameter.h"
-#include "plugin/model/CDisplayValue.h"
-#include "plugin/model/CPresetList.h"
-#include "plugin/model/PackedText.h"
+#include "plugin/model/parameters/CCallbackParameter.h"
+#include "plugin/model/displays/CDisplayValue.h"
+#include "plugin/model/presets/CPresetList.h"
+#include "plugin/model/presets/PackedText.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // A module parameter's fields, flags and display value object.
 #include "plugin/pepkivo/PepKivoParameter.h"
 
-#include "plugin/core/ObjectTypeTable.h"
-#include "plugin/model/CDisplayBase.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
+#include "plugin/model/displays/CDisplayBase.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 
 #define LABEL(method) "PepKivoParameter::" #method

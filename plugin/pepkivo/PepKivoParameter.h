@@ -1,6 +1,6 @@
 #pragma once
-#include "plugin/model/CParameter.h"
-#include "plugin/model/CUnresolvedParameter.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/parameters/CUnresolvedParameter.h"
 #include "plugin/pepkivo/PepKivoBase.h"
 
 // A parameter's key, owner and value in every value kind; the base of every

@@ -1,7 +1,7 @@
 // The added fields of three parameter subtypes.
-#include "plugin/model/CParameterDevice.h"
-#include "plugin/model/CParameterFreeze.h"
-#include "plugin/model/CParameterInsertSelect.h"
+#include "plugin/model/parameters/CParameterDevice.h"
+#include "plugin/model/parameters/CParameterFreeze.h"
+#include "plugin/model/parameters/CParameterInsertSelect.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 #include "plugin/pepkivo/PepKivoParameter.h"
 

@@ -2,8 +2,8 @@
 // value sets off, and the fields, flags and names.
 #include <gtest/gtest.h>
 
-#include "plugin/model/CDisplayValue.h"
-#include "plugin/model/PackedText.h"
+#include "plugin/model/displays/CDisplayValue.h"
+#include "plugin/model/presets/PackedText.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {

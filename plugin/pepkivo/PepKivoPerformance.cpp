@@ -6,14 +6,14 @@
 
 #include "platform/base/ROCAtom.h"
 #include "platform/base/RODModule.h"
-#include "plugin/core/DeviceFileOpen.h"
-#include "plugin/core/FileReplacement.h"
-#include "plugin/core/FileWordStream.h"
-#include "plugin/core/ObjectTypeTable.h"
-#include "plugin/core/Instrument.h"
-#include "plugin/model/CDevice.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/PerformanceDisplay.h"
+#include "plugin/core/files/DeviceFileOpen.h"
+#include "plugin/core/streams/FileReplacement.h"
+#include "plugin/core/streams/FileWordStream.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
+#include "plugin/core/instrument/Instrument.h"
+#include "plugin/model/performance/CDevice.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/displays/PerformanceDisplay.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 
 #define LABEL(method) "PepKivoPerformance::" #method

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/model/CPerformance.h"
+#include "plugin/model/performance/CPerformance.h"
 #include "plugin/pepkivo/PepKivoModule.h"
 
 // A performance: its modules, its display, its instrument and the DSP

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "platform/base/ScriptObject.h"
-#include "plugin/core/Instrument.h"
-#include "plugin/model/CParameter.h"
-#include "plugin/model/ModelFileFixture.h"
-#include "plugin/model/ModelObjectTypes.h"
-#include "plugin/model/ModelTestSupport.h"
+#include "plugin/core/instrument/Instrument.h"
+#include "plugin/model/parameters/CParameter.h"
+#include "plugin/model/performance/ModelFileFixture.h"
+#include "plugin/model/performance/ModelObjectTypes.h"
+#include "plugin/model/performance/ModelTestSupport.h"
 #include "plugin/pepkivo/PepKivo.h"
 
 namespace {

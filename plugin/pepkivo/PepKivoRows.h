@@ -2,7 +2,7 @@
 // argument checks and answers of every script class.
 #pragma once
 
-#include "plugin/core/ScriptArgs.h"
+#include "plugin/core/script/ScriptArgs.h"
 
 #define LABEL(method) "PepKivo::" #method
 

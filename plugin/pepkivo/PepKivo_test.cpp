@@ -10,9 +10,9 @@
 #include "platform/base/ValueText.h"
 #include "platform/hvwindows/DebugOutput.h"
 #include "platform/hvwindows/hvSleep.h"
-#include "plugin/core/InstrumentFixture.h"
-#include "plugin/core/UuidRef.h"
-#include "plugin/core/Variant.h"
+#include "plugin/core/instrument/InstrumentFixture.h"
+#include "plugin/core/values/UuidRef.h"
+#include "plugin/core/values/Variant.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A parameter's value in every value kind, its key, owner and sending.
 #include <cstring>
 
-#include "plugin/model/CDisplayBase.h"
-#include "plugin/model/CModule.h"
+#include "plugin/model/displays/CDisplayBase.h"
+#include "plugin/model/performance/CModule.h"
 #include "plugin/pepkivo/ModelScriptRows.h"
 #include "plugin/pepkivo/PepKivoParameter.h"
 

@@ -1,6 +1,6 @@
 // The PepSamplerProgram plug-in's lifetime: its only static initialiser runs
 // the ordered set-up, and unloading runs the exit handlers in reverse.
-#include "plugin/core/ExitHandlers.h"
+#include "plugin/core/script/ExitHandlers.h"
 #include "sampler/SamplerSetUp.h"
 
 namespace {

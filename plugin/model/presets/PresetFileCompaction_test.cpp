@@ -1,0 +1,265 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/hvwindows/Uuid.h"
+#include "plugin/model/presets/CPreset.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/performance/ModelTestSupport.h"
+#include "plugin/model/presets/CPresetBank.h"
+#include "plugin/model/presets/CPresetFile.h"
+#include "plugin/model/performance/ModelFileFixture.h"
+#include "plugin/model/presets/PresetChunkCompaction.h"
+#include "plugin/model/presets/PresetTestSupport.h"
+
+using namespace PresetFileFormat;
+
+namespace {
+
+// An editable file of three banks of four slots; slot 1 of each bank holds a
+// preset named P<bank> valued 100 + bank, stored twice so that a deleted
+// chunk stands before later ones.
+class PresetFileCompaction : public ModelFileFixture {
+ protected:
+  void SetUp() override {
+    ModelFileFixture::SetUp();
+    Put("IF/BANKS/");
+    file.FixedBankPresetCount = 4;
+    file.FixedBankCount = 8;
+    file.SetOpenOnDemand(true);
+    ASSERT_NE(file.CreateFile(kPath, true), nullptr);
+    file.CloseStream();
+    for (const char* name : {"B0", "B1", "B2"}) ASSERT_TRUE(file.AddBank(Packed(name).data()));
+    ASSERT_TRUE(file.OpenFile(kPath, nullptr));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int bank = 0; bank < 3; ++bank) Store(bank, 1, "P" + std::to_string(bank), 100 + bank);
+    }
+  }
+
+  void Store(int bank, int slot, const std::string& name, int value) {
+    file.SelectPreset(bank, slot);
+    ASSERT_NE(file.SelectedPreset(), nullptr);
+    file.SelectedPreset()->SetName(Packed(name).data());
+    owner.Set(0, IntValue(value));
+    ASSERT_TRUE(file.StorePreset());
+  }
+
+  Words FileWords() const { return ReadWords("IF/BANKS/C.KPL"); }
+
+  int FreeChunks() {
+    int count = 0;
+    PresetChunkCompaction::Walk(FileWords(), static_cast<uint32_t>(file.ChunkStart()), [&](uint32_t, uint32_t tag, uint32_t) {
+      count += PresetChunkCompaction::IsFreeTag(tag);
+      return true;
+    });
+    return count;
+  }
+
+  // Every preset as a normal-mode reader sees it: name and first value.
+  std::vector<std::string> Presets() {
+    CPresetFile normal(owner.list);
+    std::vector<std::string> seen;
+    
+    if (!normal.OpenFile(kPath, nullptr)) return seen;
+    for (int32_t b = 0; b < normal.BankCount(); ++b) {
+      for (int32_t p = 0; p < normal.Bank(b)->PresetCount(); ++p) {
+        const CPreset* preset = normal.Bank(b)->PresetAt(p);
+        const std::string name = NameOf(preset->GetName());
+        if (!name.empty()) seen.push_back(std::to_string(b) + ":" + std::to_string(p) + " " + name + "=" +
+                                          std::to_string(preset->ValueAt(0)->GetInteger()));
+      }
+    }
+    return seen;
+  }
+
+  static constexpr const char* kPath = "/IF/BANKS/C.KPL";
+  PresetModule owner{1};
+  CPresetFile file{owner.list};
+};
+
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+uint32_t gFreeWords = 0x7FFFFFFF;
+uint32_t FreeWords(const char*) { return gFreeWords; }
+
+// After a compaction the drive has room: the probe answers full until then.
+uint32_t FullUntilCompacted(const char*) {
+  static int calls = 0;
+  return ++calls == 1 ? 0 : 0x7FFFFFFF;
+}
+
+}  // namespace
+
+TEST_F(PresetFileCompaction, CompactingRemovesTheFreeChunksAndKeepsEveryPreset) {
+  const std::vector<std::string> before = Presets();
+  ASSERT_EQ(before, (std::vector<std::string>{"0:1 P0=100", "1:1 P1=101", "2:1 P2=102"}));
+  ASSERT_GT(FreeChunks(), 0);
+  const size_t length = FileWords().size();
+  file.Compact(-1);
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_LT(FileWords().size(), length);
+  EXPECT_EQ(Presets(), before);
+  // The file stays editable: the loaded bank's positions were read anew.
+  Store(2, 3, "Late", 7);
+  Store(0, 1, "P0", 5);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=5", "1:1 P1=101", "2:1 P2=102", "2:3 Late=7"}));
+  // Nothing to compact: the file is left as it is.
+  file.Compact(-1);
+  const Words compacted = FileWords();
+  file.Compact(-1);
+  EXPECT_EQ(FileWords(), compacted);
+}
+
+TEST_F(PresetFileCompaction, DeletingABankRenumbersTheLaterOnesInTheCompactedFile) {
+  file.DeleteBank(1);
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=100", "1:1 P2=102"}));
+  int renumbered = 0;
+  const Words words = FileWords();
+  PresetChunkCompaction::Walk(words, static_cast<uint32_t>(file.ChunkStart()), [&](uint32_t at, uint32_t tag, uint32_t) {
+    if (tag == kTagPreset) {
+      EXPECT_LE(words[at + 2], 1u);
+      renumbered += words[at + 2] == 1;
+    }
+    return true;
+  });
+  EXPECT_EQ(renumbered, 1);
+}
+
+TEST_F(PresetFileCompaction, AStoreOnAFullDriveCompactsAndGivesUpOnlyItsOwnChunk) {
+  // A larger preset than any free chunk holds, on a drive full until the
+  // file is compacted.
+  file.SelectPreset(1, 1);
+  file.SelectedPreset()->SetName(Packed("A much longer name").data());
+  const CPresetFile::FreeSpaceProbe was = CPresetFile::SetFreeSpaceProbe(&FullUntilCompacted);
+  owner.Set(0, IntValue(55));
+  EXPECT_TRUE(file.StorePreset());
+  CPresetFile::SetFreeSpaceProbe(was);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=100", "1:1 A much longer name=55", "2:1 P2=102"}));
+  EXPECT_EQ(FreeChunks(), 1);  // the replaced chunk of slot 1:1 alone
+
+  // A drive that stays full refuses the store and keeps the file readable.
+  gFreeWords = 0;
+  CPresetFile::SetFreeSpaceProbe(&FreeWords);
+  file.SelectPreset(0, 2);
+  file.SelectedPreset()->SetName(Packed("An even longer name here").data());
+  EXPECT_FALSE(file.StorePreset());
+  CPresetFile::SetFreeSpaceProbe(was);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=100", "1:1 A much longer name=55", "2:1 P2=102"}));
+}
+
+TEST_F(PresetFileCompaction, RepairRebuildsAnEditableFileAndRefusesOldOnes) {
+  CPresetFile normal(owner.list);
+  ASSERT_TRUE(normal.OpenFile(kPath, nullptr));
+  EXPECT_TRUE(normal.Repair());
+  EXPECT_TRUE(normal.IsReadOnly());  // opened again in its own mode
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=100", "1:1 P1=101", "2:1 P2=102"}));
+
+  CPresetFile none(owner.list);
+  EXPECT_FALSE(none.Repair());
+
+  // Before 1.3: no table to rebuild from; false, and the file unchanged.
+  Words old = FileWords();
+  old[2] = kVersion12;
+  PutWords("IF/BANKS/OLD.KPL", old);
+  CPresetFile older(owner.list);
+  ASSERT_TRUE(older.OpenFile("/IF/BANKS/OLD.KPL", nullptr));
+  EXPECT_FALSE(older.Repair());
+  EXPECT_EQ(ReadWords("IF/BANKS/OLD.KPL"), old);
+}
+
+TEST_F(PresetFileCompaction, DriveWideCompactionRewritesEditableFilesBelowTheDrive) {
+  Put("IF/DEEP/");
+  PutWords("IF/DEEP/COPY.kpl", FileWords());
+  Words old = FileWords();
+  old[2] = kVersion12;
+  PutWords("IF/DEEP/OLD.kpl", old);
+  CPresetFile::CompactAllOnCF(nullptr);  // another drive: nothing here
+  EXPECT_GT(FreeChunks(), 0);
+  CPresetFile::CompactAllOnIF(nullptr);
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_EQ(Presets(), (std::vector<std::string>{"0:1 P0=100", "1:1 P1=101", "2:1 P2=102"}));
+  EXPECT_LT(ReadWords("IF/DEEP/COPY.kpl").size(), old.size());
+  EXPECT_EQ(ReadWords("IF/DEEP/OLD.kpl"), old);
+}
+
+TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBeside) {
+  const Words before = FileWords();
+  const std::vector<std::string> listing = Listing(Local("IF/BANKS"));
+  Words compacted = before;
+  PresetChunkCompaction::Compact(compacted, static_cast<uint32_t>(file.ChunkStart()), -1, nullptr);
+  ASSERT_LT(compacted.size(), before.size());
+  const rlim_t bytes = 4 * compacted.size();
+  // A file size limit that the writes of the new file run into, from the
+  // first word to the last.
+  for (rlim_t limit : {rlim_t{0}, rlim_t{4}, rlim_t{64}, bytes / 2, bytes - 4, bytes - 1}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit cap{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &cap);
+      if (!file.ReopenStream()) _exit(2);
+      _exit(file.CompactChunks(-1) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": the compaction answered true";
+    EXPECT_EQ(FileWords(), before) << "limit " << limit;
+    EXPECT_EQ(Listing(Local("IF/BANKS")), listing) << "limit " << limit;
+  }
+}
+
+namespace {
+
+CParameter* PerformanceParameter(CPerformance& performance, const char* uuidText, const Variant& value) {
+  auto* parameter = static_cast<CParameter*>(CParameter::Create());
+  hvUuid uuid{};
+  hvStringToUuid(uuidText, uuid);
+  parameter->Key.SetUuid(uuid);
+  parameter->Key.contextId = 0;
+  parameter->Value.Assign(value);
+  parameter->Flags |= CParameter::kDisableSend2PC;
+  performance.AddParameter(parameter);
+  return parameter;
+}
+
+}  // namespace
+
+TEST_F(PresetFileCompaction, TheFrontPanelShowsTheFileAndTheProgressOfADriveWideRun) {
+  std::vector<std::string> log;
+  CPerformance performance;
+  performance.SetDisplay(new RecordingDisplay(&log));
+  Variant text;
+  text.SetCString("none");
+  CParameter* name = PerformanceParameter(performance, "{B0C5D9A8-2C64-4D2A-BA01-C70F28E0C274}", text);
+  CParameter* progress = PerformanceParameter(performance, "{2F763D6C-8FC2-476E-AF54-E0EA7CA6F056}", IntValue(-5));
+  progress->RangeMin = 3;
+  const size_t length = FileWords().size();
+  CPresetFile::CompactAllOnIF(&performance);
+  EXPECT_EQ(FreeChunks(), 0);
+  EXPECT_NE(std::find(log.begin(), log.end(), "GoToPage 45"), log.end());
+  EXPECT_GT(std::count(log.begin(), log.end(), "RequestRedraw"), 2);
+  EXPECT_STREQ(name->Value.GetCString(), "C");
+  // The walk ends at the chunks' end: the range is the words walked, which
+  // the moves to the end made more than the file had.
+  EXPECT_EQ(progress->RangeMin, 0);
+  EXPECT_EQ(progress->Value.GetInteger(), progress->RangeMax);
+  EXPECT_GE(static_cast<size_t>(progress->RangeMax), length - static_cast<size_t>(file.ChunkStart()));
+}
