@@ -5,7 +5,7 @@
 
 #include "asio/AsioKivo.h"
 #include "asio/UsbAsioDevice.h"
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Threads.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "driver/DriverRecords.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/MessageBox.h"
 

@@ -2,9 +2,9 @@
 // handlers, and the counting of opens and closes.
 #include "driver/DriverGlobals.h"
 #include "driver/Hvusb.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
-#include "driver/WaveRecords.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
+#include "driver/streaming/WaveRecords.h"
 #include "driver/generic/Requests.h"
 #include "platform/wdm/Power.h"
 

@@ -1,6 +1,6 @@
 #include "driver/HvusbTestFixture.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

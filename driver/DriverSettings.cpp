@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/DriverGlobals.h"
-#include "driver/UsbDeviceExtension.h"
+#include "driver/devices/UsbDeviceExtension.h"
 #include "driver/generic/PoolTag.h"
 #include "platform/wdm/Pool.h"
 

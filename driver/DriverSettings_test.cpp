@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

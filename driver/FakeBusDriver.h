@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/AsioRecords.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/AsioRecords.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/wdm/IoManager.h"
 #include "platform/wdm/UserApc.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bus driver's routines: entry, devices, request routing, and the
 // operations the routing reaches.
-#include "driver/StreamFormatNode.h"
-#include "driver/UsbDeviceExtension.h"
+#include "driver/streaming/StreamFormatNode.h"
+#include "driver/devices/UsbDeviceExtension.h"
 
 // Status codes by meaning.
 constexpr NTSTATUS kStatusGone = STATUS_REINITIALIZATION_NEEDED;   // 0xC0000287

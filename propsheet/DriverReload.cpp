@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "driver/DriverRecords.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/win32/DeviceIo.h"
 
 namespace {

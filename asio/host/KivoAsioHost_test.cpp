@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "driver/StreamingTestFixture.h"
+#include "driver/streaming/StreamingTestFixture.h"
 #include "platform/com/Asio.h"
 #include "platform/wdm/VirtualDevices.h"
 #include "platform/win32/Dialogs.h"

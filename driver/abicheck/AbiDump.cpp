@@ -3,7 +3,7 @@
 // project is built from those headers; they only confirm our own values.
 #include <cstdio>
 
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/wdm/NtStatus.h"
 #include "platform/wdm/Objects.h"
 #include "platform/wdm/Registry.h"

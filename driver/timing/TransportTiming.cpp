@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "driver/SampleTransport.h"
+#include "driver/streaming/SampleTransport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The device manager's view: the page loaded from its library, the bus
 // driver with simulated instruments in the same process.
-#include "driver/IoControlCodes.h"
-#include "driver/StreamingTestFixture.h"
+#include "driver/controls/IoControlCodes.h"
+#include "driver/streaming/StreamingTestFixture.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/PropertySheets.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/Hvusb.h"
-#include "driver/WaveRecords.h"
+#include "driver/streaming/WaveRecords.h"
 #include "driver/generic/PoolTag.h"
 #include "driver/generic/Requests.h"
 #include "platform/wdm/IoManager.h"

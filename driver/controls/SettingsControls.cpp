@@ -6,7 +6,7 @@
 #include "driver/DriverGlobals.h"
 #include "driver/DriverSettings.h"
 #include "driver/Hvusb.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/StreamingTestFixture.h"
+#include "driver/streaming/StreamingTestFixture.h"
 #include "platform/wdm/Pool.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "driver/DriverGlobals.h"
 #include "driver/Hvusb.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
 #include "driver/generic/PoolTag.h"
 #include "driver/generic/Requests.h"
 #include "platform/wdm/Pool.h"

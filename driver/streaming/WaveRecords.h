@@ -5,7 +5,7 @@
 // named here belong to the bus driver.
 #include <cstddef>
 
-#include "driver/UsbDeviceExtension.h"
+#include "driver/devices/UsbDeviceExtension.h"
 #include "platform/wdm/UserApc.h"
 
 struct RingBufferRecord {

@@ -2,7 +2,7 @@
 
 #include "driver/DriverGlobals.h"
 #include "driver/Hvusb.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "driver/generic/Requests.h"
 
 NTSTATUS CreateMasterDevice(DRIVER_OBJECT* driver) {

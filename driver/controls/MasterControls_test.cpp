@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "driver/Hvusb.h"
-#include "driver/IoControlCodes.h"
-#include "driver/WaveRecords.h"
+#include "driver/controls/IoControlCodes.h"
+#include "driver/streaming/WaveRecords.h"
 #include "platform/wdm/Clock.h"
 
 namespace {

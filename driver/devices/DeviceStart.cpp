@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "driver/Hvusb.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
-#include "driver/WaveRecords.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
+#include "driver/streaming/WaveRecords.h"
 #include "driver/generic/PoolTag.h"
 #include "platform/wdm/Pool.h"
 #include "platform/wdm/Usbd.h"

@@ -1,7 +1,7 @@
 // Who may send which control to a function device, and where it goes.
 #include "driver/DriverGlobals.h"
 #include "driver/Hvusb.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

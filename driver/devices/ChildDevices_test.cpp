@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/StreamingTestFixture.h"
-#include "driver/WaveRecords.h"
+#include "driver/streaming/StreamingTestFixture.h"
+#include "driver/streaming/WaveRecords.h"
 #include "platform/wdm/Pool.h"
 #include "platform/wdm/Power.h"
 

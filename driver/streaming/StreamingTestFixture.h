@@ -5,9 +5,9 @@
 // makes buffers, registers its buffer-switch routine and follows the halves.
 #include <vector>
 
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "driver/HvusbTestFixture.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/wdm/Clock.h"
 #include "platform/wdm/ConfigurationBuilder.h"
 #include "platform/win32/Apc.h"

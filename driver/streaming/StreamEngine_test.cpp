@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "driver/StreamingTestFixture.h"
-#include "driver/WaveRecords.h"
+#include "driver/streaming/StreamingTestFixture.h"
+#include "driver/streaming/WaveRecords.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The buffer-switch notification: once both directions have crossed a half
 // of their areas, the client's routine is queued as a user-mode APC to its
 // registered thread, through a global event of the system.
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "driver/Hvusb.h"
 #include "platform/wdm/VirtualDevices.h"
 

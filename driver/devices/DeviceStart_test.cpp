@@ -1,7 +1,7 @@
 #include <string>
 
-#include "driver/StreamingTestFixture.h"
-#include "driver/InstanceTable.h"
+#include "driver/streaming/StreamingTestFixture.h"
+#include "driver/devices/InstanceTable.h"
 
 namespace {
 

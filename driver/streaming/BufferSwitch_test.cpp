@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "driver/Hvusb.h"
 #include "platform/wdm/KernelTestFixture.h"
 #include "platform/wdm/VirtualDevices.h"

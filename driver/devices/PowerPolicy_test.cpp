@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/wdm/IoManager.h"
 #include "driver/generic/GenericPowerMachine.h"
 #include "platform/wdm/Power.h"

@@ -2,8 +2,8 @@
 #include "driver/DriverGlobals.h"
 #include "driver/DriverSettings.h"
 #include "driver/Hvusb.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 

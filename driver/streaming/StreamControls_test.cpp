@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/StreamingTestFixture.h"
-#include "driver/WaveRecords.h"
+#include "driver/streaming/StreamingTestFixture.h"
+#include "driver/streaming/WaveRecords.h"
 
 namespace {
 

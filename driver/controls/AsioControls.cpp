@@ -3,9 +3,9 @@
 // directions, and the release.
 #include <cstring>
 
-#include "driver/AsioRecords.h"
+#include "driver/controls/AsioRecords.h"
 #include "driver/Hvusb.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 #include "driver/generic/PoolTag.h"
 #include "platform/wdm/Pool.h"
 #include "platform/wdm/VirtualDevices.h"

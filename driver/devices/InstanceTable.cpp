@@ -1,8 +1,8 @@
-#include "driver/InstanceTable.h"
+#include "driver/devices/InstanceTable.h"
 
 #include "driver/DriverGlobals.h"
-#include "driver/IoControlCodes.h"
-#include "driver/UsbDeviceExtension.h"
+#include "driver/controls/IoControlCodes.h"
+#include "driver/devices/UsbDeviceExtension.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/InstanceTable.h"
-#include "driver/IoControlCodes.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/controls/IoControlCodes.h"
 #include "platform/wdm/DeviceInterface.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The sample transport: output frames from the ASIO areas or the wave ring,
 // input packets into the ASIO areas or the wave ring, and the half crossings
 // and transfer counts that go with them.
-#include "driver/SampleTransport.h"
+#include "driver/streaming/SampleTransport.h"
 
 #include <cstring>
 

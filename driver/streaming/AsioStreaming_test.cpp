@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "driver/StreamingTestFixture.h"
+#include "driver/streaming/StreamingTestFixture.h"
 #include "platform/wdm/VirtualDevices.h"
 
 namespace {

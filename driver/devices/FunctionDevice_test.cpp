@@ -2,7 +2,7 @@
 #include <string>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/InstanceTable.h"
+#include "driver/devices/InstanceTable.h"
 #include "driver/generic/PoolTag.h"
 #include "platform/wdm/IoManager.h"
 #include "platform/wdm/Pool.h"

@@ -2,7 +2,7 @@
 // The copies of the sample transport, on their own so that they can be
 // measured and tested apart from the transfers. None reads or writes outside
 // the areas and rings it is given.
-#include "driver/WaveRecords.h"
+#include "driver/streaming/WaveRecords.h"
 
 // Interleaves the output frames from the ASIO output areas at the byte
 // position of channel 0: channel 0 in the low 16 bits, channel 1 (or channel

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/InstanceTable.h"
-#include "driver/StreamingTestFixture.h"
+#include "driver/devices/InstanceTable.h"
+#include "driver/streaming/StreamingTestFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/SampleTransport.h"
+#include "driver/streaming/SampleTransport.h"
 
 #include <algorithm>
 #include <cstdlib>

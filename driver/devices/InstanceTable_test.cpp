@@ -1,9 +1,9 @@
-#include "driver/InstanceTable.h"
+#include "driver/devices/InstanceTable.h"
 
 #include <cstring>
 
 #include "driver/HvusbTestFixture.h"
-#include "driver/IoControlCodes.h"
+#include "driver/controls/IoControlCodes.h"
 
 namespace {
 
