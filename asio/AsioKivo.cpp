@@ -7,7 +7,7 @@
 #include "asio/AsioRegistry.h"
 #include "asio/AsioSetupDialog.h"
 #include "asio/UsbAsioDevice.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/Threads.h"

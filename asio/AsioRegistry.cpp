@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Registry.h"
 

@@ -2,7 +2,7 @@
 
 #include "asio/AsioKivo.h"
 #include "asio/AsioRegistry.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/MessageBox.h"
 
 namespace {

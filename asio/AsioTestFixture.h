@@ -15,9 +15,9 @@
 #include "driver/FakeBusDriver.h"
 #include "driver/controls/AsioRecords.h"
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Threads.h"
 

@@ -6,7 +6,7 @@
 #include "driver/controls/IoControlCodes.h"
 #include "driver/streaming/WaveRecords.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/Power.h"
+#include "platform/wdm/pnp/Power.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "driver/Hvusb.h"
 #include "driver/generic/GenericExtension.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 NTSTATUS DriverEntry(DRIVER_OBJECT* driver, UNICODE_STRING* registryPath) {
   ResetDriverGlobals();

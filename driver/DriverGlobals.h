@@ -1,7 +1,7 @@
 #pragma once
 // Driver-wide state: one instance in the driver's data.
 #include "driver/DriverRecords.h"
-#include "platform/wdm/Objects.h"
+#include "platform/wdm/kernel/Objects.h"
 
 struct DriverGlobals {
   volatile LONG HasToAcquireDevice;  // not 0: acquire mode; 0: compatibility mode

@@ -3,7 +3,7 @@
 // clients: little-endian 32-bit words, pinned in size and layout.
 #include <cstddef>
 
-#include "platform/wdm/Types.h"
+#include "platform/wdm/kernel/Types.h"
 
 constexpr ULONG kInstanceCount = 128;
 

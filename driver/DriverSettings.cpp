@@ -5,7 +5,7 @@
 #include "driver/DriverGlobals.h"
 #include "driver/devices/UsbDeviceExtension.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 ULONG ReadValue(HANDLE key, const WCHAR* name, ULONG defaultValue) {
   UNICODE_STRING valueName;

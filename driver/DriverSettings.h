@@ -1,6 +1,6 @@
 #pragma once
 // The driver's three settings under its service key.
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 
 struct UsbDeviceExtension;
 

@@ -13,8 +13,8 @@
 
 #include "driver/controls/AsioRecords.h"
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/UserApc.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/UserApc.h"
 
 namespace hvusb_test {
 

@@ -9,10 +9,10 @@
 
 #include "driver/DriverGlobals.h"
 #include "driver/Hvusb.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/PnpManager.h"
-#include "platform/wdm/Registry.h"
-#include "platform/wdm/UsbInstrument.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/pnp/PnpManager.h"
+#include "platform/wdm/kernel/Registry.h"
+#include "platform/wdm/usb/UsbInstrument.h"
 #include "platform/win32/DeviceIo.h"
 
 namespace hvusb_test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/PepDispatch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/win32/PropertySheets.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/Registry.h"
 #include "propsheet/DriverReload.h"
 

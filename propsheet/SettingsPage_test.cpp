@@ -7,8 +7,8 @@
 #include <string>
 
 #include "driver/FakeBusDriver.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/Registry.h"
 #include "propsheet/KivoProp.h"

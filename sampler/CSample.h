@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 
 class genericSample;
 class PepSamplerProgram;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/base/ListViews.h"
+#include "platform/base/services/ListViews.h"
 
 namespace {
 

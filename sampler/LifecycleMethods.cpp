@@ -1,8 +1,8 @@
 // Script methods of the program lifecycle: read, find, create, write, the file
 // name and the program's state.
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"

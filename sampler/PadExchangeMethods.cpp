@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/akai/genericSample.h"
-#include "platform/base/DataPads.h"
-#include "platform/base/PepExceptions.h"
+#include "platform/base/pads/DataPads.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "platform/riff/WavSample.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/akai/genericSample.h"
-#include "platform/base/DataPads.h"
+#include "platform/base/pads/DataPads.h"
 #include "platform/riff/OutsideTool.h"
 #include "sampler/CSample.h"
 #include "sampler/PadDataSlots.h"

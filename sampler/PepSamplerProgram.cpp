@@ -1,8 +1,8 @@
 #include "sampler/PepSamplerProgram.h"
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
 
 PepSamplerProgram::~PepSamplerProgram() {
     // Leave the editor list and let the program go before the editor's own parts.

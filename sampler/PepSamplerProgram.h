@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/PepDispatch.h"
 #include "plugin/core/script/ScriptClass.h"
 #include "sampler/RegisteredModuleList.h"
 #include "sampler/SampleObjectList.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 #include "platform/riff/OutsideTool.h"
 #include "plugin/core/script/ExitHandlers.h"
 #include "sampler/SamplerTestCalls.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
 
 bool RegisteredModuleList::Holds(const RIOObject* object) const {
     if (!object) return false;

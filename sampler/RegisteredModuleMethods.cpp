@@ -1,8 +1,8 @@
 // Host modules that register with an editor, and the notifications they hear:
 // "OnProgramParameterChanged" for every changed parameter while
 // enableRegisterCall is true, "OnDeletingPrg" before the program goes.
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 

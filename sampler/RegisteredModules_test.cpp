@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerTestCalls.h"
 

@@ -1,7 +1,7 @@
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/SampleArgument.h"
 
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"

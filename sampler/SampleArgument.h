@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 
 class CSample;
 class PepSamplerProgram;

@@ -7,7 +7,7 @@
 
 #include "platform/akai/SoundFontPresets.h"
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"

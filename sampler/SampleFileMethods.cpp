@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/FileString.h"
-#include "platform/base/PepExceptions.h"
+#include "platform/base/services/FileString.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "platform/riff/AifSample.h"
 #include "platform/riff/RiffFile.h"
 #include "platform/riff/WavSample.h"

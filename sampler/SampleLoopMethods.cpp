@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/LoopQuality.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/UnitAttribute.h"
+#include "platform/base/services/UnitAttribute.h"
 #include "platform/riff/OutsideTool.h"
 #include "sampler/CSample.h"
 #include "sampler/SamplerTestCalls.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/FileString.h"
-#include "platform/base/PepExceptions.h"
-#include "platform/base/UnitAttribute.h"
+#include "platform/base/services/FileString.h"
+#include "platform/base/objects/PepExceptions.h"
+#include "platform/base/services/UnitAttribute.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"

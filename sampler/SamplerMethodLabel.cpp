@@ -1,6 +1,6 @@
 #include "sampler/SamplerMethodLabel.h"
 
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 
 namespace SamplerMethod {
 

@@ -4,7 +4,7 @@
 // needs a loaded program.
 #include <string>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 
 namespace SamplerMethod {
 

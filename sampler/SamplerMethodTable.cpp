@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/ClassRegistry.h"
+#include "platform/base/objects/ClassRegistry.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/SamplerMethodLabel.h"

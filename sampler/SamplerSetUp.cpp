@@ -1,6 +1,6 @@
 #include "sampler/SamplerSetUp.h"
 
-#include "platform/base/RegisteredObjectTypes.h"
+#include "platform/base/objects/RegisteredObjectTypes.h"
 #include "plugin/core/script/ExitHandlers.h"
 #include "sampler/CSample.h"
 #include "sampler/EditorInstanceList.h"

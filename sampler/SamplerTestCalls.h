@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/RIOObject.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "sampler/PepSamplerProgram.h"
 
 namespace sampler_test {

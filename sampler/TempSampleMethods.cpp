@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/FileString.h"
+#include "platform/base/services/FileString.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/PepSamplerProgram.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 
 const char* const ModSourceNames[24] = {
     "No Mod",     "Modwheel",  "Bend",      "Pressure",  "External1", "Velocity", "Key",       "LFO1",

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 
 namespace {
 

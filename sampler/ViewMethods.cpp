@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/ListViews.h"
-#include "platform/base/PepExceptions.h"
-#include "platform/base/PepHandleException.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/services/ListViews.h"
+#include "platform/base/objects/PepExceptions.h"
+#include "platform/base/objects/PepHandleException.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/CSample.h"
 #include "sampler/KeyboardView.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/ListViews.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/services/ListViews.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "sampler/KeyboardView.h"
 #include "sampler/SamplerTestCalls.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
-#include "platform/base/FileString.h"
-#include "platform/base/ScreenCursor.h"
+#include "platform/base/services/FileString.h"
+#include "platform/base/services/ScreenCursor.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/pitch/PitchDataManager.h"

@@ -8,7 +8,7 @@
 
 #include "driver/streaming/StreamingTestFixture.h"
 #include "platform/com/Asio.h"
-#include "platform/wdm/VirtualDevices.h"
+#include "platform/wdm/kernel/VirtualDevices.h"
 #include "platform/win32/Dialogs.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/MessageBox.h"

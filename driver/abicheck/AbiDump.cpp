@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/NtStatus.h"
-#include "platform/wdm/Objects.h"
-#include "platform/wdm/Registry.h"
-#include "platform/wdm/Usb.h"
+#include "platform/wdm/kernel/NtStatus.h"
+#include "platform/wdm/kernel/Objects.h"
+#include "platform/wdm/kernel/Registry.h"
+#include "platform/wdm/usb/Usb.h"
 
 #define VALUE(name) std::printf("CHECK_EQ(%s, 0x%08lXul)\n", #name, static_cast<unsigned long>(static_cast<ULONG>(name)))
 #define SIZE(ours, theirs) std::printf("CHECK_SIZE(%s, %zu)\n", theirs, sizeof(ours))

@@ -7,8 +7,8 @@
 #include "driver/Hvusb.h"
 #include "driver/controls/IoControlCodes.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/VirtualDevices.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/kernel/VirtualDevices.h"
 
 namespace {
 

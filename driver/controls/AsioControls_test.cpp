@@ -1,5 +1,5 @@
 #include "driver/streaming/StreamingTestFixture.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

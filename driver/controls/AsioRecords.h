@@ -3,7 +3,7 @@
 // buffered I/O: little-endian 32-bit words, client addresses as 32-bit words.
 #include <cstddef>
 
-#include "platform/wdm/Types.h"
+#include "platform/wdm/kernel/Types.h"
 
 // The first word of every ASIO request after the acquire: the identity of
 // the handle that acquired.

@@ -1,7 +1,7 @@
 #pragma once
 // I/O-control codes of the bus driver (device type 0x22) and the internal
 // codes of its instance-table events, which are never sent as requests.
-#include "platform/wdm/Objects.h"
+#include "platform/wdm/kernel/Objects.h"
 
 constexpr ULONG HvusbControl(ULONG function, ULONG method) {
   return ControlCode(FILE_DEVICE_UNKNOWN, function, method, FILE_ANY_ACCESS);

@@ -9,7 +9,7 @@
 #include "driver/controls/IoControlCodes.h"
 #include "driver/generic/PoolTag.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "driver/streaming/WaveRecords.h"
 #include "driver/generic/PoolTag.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

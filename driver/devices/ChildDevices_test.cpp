@@ -3,8 +3,8 @@
 
 #include "driver/streaming/StreamingTestFixture.h"
 #include "driver/streaming/WaveRecords.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/Power.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/pnp/Power.h"
 
 namespace {
 

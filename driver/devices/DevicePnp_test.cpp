@@ -4,7 +4,7 @@
 #include "driver/HvusbTestFixture.h"
 #include "driver/devices/InstanceTable.h"
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/DeviceInterface.h"
+#include "platform/wdm/pnp/DeviceInterface.h"
 
 namespace {
 

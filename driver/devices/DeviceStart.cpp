@@ -8,8 +8,8 @@
 #include "driver/controls/IoControlCodes.h"
 #include "driver/streaming/WaveRecords.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/Usbd.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/usb/Usbd.h"
 
 namespace {
 

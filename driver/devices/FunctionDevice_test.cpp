@@ -4,8 +4,8 @@
 #include "driver/HvusbTestFixture.h"
 #include "driver/devices/InstanceTable.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

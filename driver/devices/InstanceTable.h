@@ -1,7 +1,7 @@
 #pragma once
 // The instance state table and the events that change it.
 #include "driver/DriverRecords.h"
-#include "platform/wdm/Types.h"
+#include "platform/wdm/kernel/Types.h"
 
 struct UsbDeviceExtension;
 

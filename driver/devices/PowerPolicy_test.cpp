@@ -2,9 +2,9 @@
 
 #include "driver/HvusbTestFixture.h"
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/IoManager.h"
+#include "platform/wdm/kernel/IoManager.h"
 #include "driver/generic/GenericPowerMachine.h"
-#include "platform/wdm/Power.h"
+#include "platform/wdm/pnp/Power.h"
 
 namespace {
 

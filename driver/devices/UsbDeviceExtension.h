@@ -3,7 +3,7 @@
 // the master device. The generic layer's extension lies at the end.
 #include "driver/DriverRecords.h"
 #include "driver/generic/GenericExtension.h"
-#include "platform/wdm/Usb.h"
+#include "platform/wdm/usb/Usb.h"
 
 constexpr ULONG kPipeCount = 6;
 constexpr ULONG kQueueCount = 65;  // queue k serves pipe k; the others stay idle

@@ -3,8 +3,8 @@
 
 #include "driver/Hvusb.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "driver/generic/GenericExtension.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/DeviceInterface.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/pnp/DeviceInterface.h"
+#include "platform/wdm/kernel/Pool.h"
 
 const GUID kGenericInterfaceClass = {0x894A7461, 0xA033, 0x11D2, {0x82, 0x1E, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const GUID kGenericSecondInterfaceClass = {0xBA4EC740, 0xDA8B, 0x11D2, {0x81, 0xB5, 0x00, 0xC0, 0x4F, 0xA3, 0x30, 0xA6}};

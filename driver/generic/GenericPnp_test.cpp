@@ -6,10 +6,10 @@
 
 #include "driver/generic/GenericExtension.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/PnpManager.h"
-#include "platform/wdm/Registry.h"
-#include "platform/wdm/UsbInstrument.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/pnp/PnpManager.h"
+#include "platform/wdm/kernel/Registry.h"
+#include "platform/wdm/usb/UsbInstrument.h"
 
 namespace {
 

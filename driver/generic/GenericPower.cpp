@@ -6,13 +6,13 @@
 
 #include "driver/generic/GenericPowerMachine.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/WorkItem.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/kernel/WorkItem.h"
 
 #include "driver/generic/GenericPowerSeams.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/Power.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/pnp/Power.h"
+#include "platform/wdm/kernel/Registry.h"
 
 namespace {
 

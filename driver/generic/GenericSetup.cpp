@@ -4,8 +4,8 @@
 #include "driver/generic/GenericExtension.h"
 #include "driver/generic/PendingControlLock.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/Power.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/pnp/Power.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "driver/generic/GenericExtension.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "driver/generic/PoolTag.h"
 #include "driver/generic/Requests.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A request queue: at most one request is current (with the driver and its
 // hardware) at a time; later ones wait in a cancel-safe list. A queue starts
 // stalled (count 1) and runs once its device starts.
-#include "platform/wdm/IoManager.h"
+#include "platform/wdm/kernel/IoManager.h"
 
 using QueueStartRoutine = void(DEVICE_OBJECT* device, IRP* irp);
 using QueueIdleCallback = void(void* context);

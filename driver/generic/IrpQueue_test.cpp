@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

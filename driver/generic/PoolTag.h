@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/wdm/Types.h"
+#include "platform/wdm/kernel/Types.h"
 
 // Every allocation of the driver and its generic layer carries this tag
 // (the characters 'W', 'd', 'm' and a blank).

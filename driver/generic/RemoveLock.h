@@ -1,7 +1,7 @@
 #pragma once
 // Remove lock: counts every request inside the driver; removal waits until
 // all have left. The count starts at 1, the hold of the device itself.
-#include "platform/wdm/Objects.h"
+#include "platform/wdm/kernel/Objects.h"
 
 struct RemoveLock {
   volatile LONG Count;

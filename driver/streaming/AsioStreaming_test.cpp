@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "driver/streaming/StreamingTestFixture.h"
-#include "platform/wdm/VirtualDevices.h"
+#include "platform/wdm/kernel/VirtualDevices.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // registered thread, through a global event of the system.
 #include "driver/controls/AsioRecords.h"
 #include "driver/Hvusb.h"
-#include "platform/wdm/VirtualDevices.h"
+#include "platform/wdm/kernel/VirtualDevices.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "driver/controls/AsioRecords.h"
 #include "driver/Hvusb.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/VirtualDevices.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/VirtualDevices.h"
 #include "platform/win32/Apc.h"
 
 namespace {

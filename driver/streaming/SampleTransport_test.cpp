@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/Hvusb.h"
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "driver/Hvusb.h"
 #include "driver/controls/IoControlCodes.h"
 #include "driver/streaming/WaveRecords.h"
-#include "platform/wdm/Clock.h"
+#include "platform/wdm/kernel/Clock.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "driver/Hvusb.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/BugCheck.h"
-#include "platform/wdm/Clock.h"
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/Pool.h"
-#include "platform/wdm/Usbd.h"
+#include "platform/wdm/kernel/BugCheck.h"
+#include "platform/wdm/kernel/Clock.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/Pool.h"
+#include "platform/wdm/usb/Usbd.h"
 
 namespace {
 

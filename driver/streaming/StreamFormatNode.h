@@ -2,8 +2,8 @@
 // One audio streaming alternate setting of the instrument, with the
 // transfers of its direction while it streams. Nodes live in non-paged pool,
 // 2048 bytes each, in a list walked from the node parsed last.
-#include "platform/wdm/Objects.h"
-#include "platform/wdm/Usb.h"
+#include "platform/wdm/kernel/Objects.h"
+#include "platform/wdm/usb/Usb.h"
 
 struct UsbDeviceExtension;
 

@@ -6,7 +6,7 @@
 
 #include "driver/Hvusb.h"
 #include "driver/generic/PoolTag.h"
-#include "platform/wdm/Pool.h"
+#include "platform/wdm/kernel/Pool.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "driver/controls/AsioRecords.h"
 #include "driver/HvusbTestFixture.h"
 #include "driver/controls/IoControlCodes.h"
-#include "platform/wdm/Clock.h"
-#include "platform/wdm/ConfigurationBuilder.h"
+#include "platform/wdm/kernel/Clock.h"
+#include "platform/wdm/usb/ConfigurationBuilder.h"
 #include "platform/win32/Apc.h"
 
 namespace hvusb_test {

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "driver/devices/UsbDeviceExtension.h"
-#include "platform/wdm/UserApc.h"
+#include "platform/wdm/kernel/UserApc.h"
 
 struct RingBufferRecord {
   UCHAR* Buffer;

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/Registry.h"
 

@@ -1,7 +1,7 @@
 #include "platform/com/Com.h"
 
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {

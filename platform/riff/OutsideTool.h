@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 
 namespace outside_tool {
 

@@ -2,7 +2,7 @@
 // User-mode APCs and alertable sleeps over the kernel's per-thread queues.
 // A thread is named to QueueUserAPC by the handle win32::ApcThreadHandle
 // answers on it (the kernel's handle of the thread).
-#include "platform/wdm/UserApc.h"
+#include "platform/wdm/kernel/UserApc.h"
 #include "platform/win32/Win32Types.h"
 
 #ifndef WINAPI

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/KernelControl.h"
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/KernelControl.h"
+#include "platform/wdm/kernel/KernelState.h"
 #include "platform/win32/Processes.h"
 #include "platform/win32/Threads.h"
 

@@ -1,8 +1,8 @@
 #include "platform/win32/DeviceIo.h"
 
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/KernelTestFixture.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
+#include "platform/wdm/kernel/Registry.h"
 #include "platform/win32/Registry.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/wdm/KernelControl.h"
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/KernelControl.h"
+#include "platform/wdm/kernel/KernelState.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "platform/win32/Dialogs.h"
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/MessageBox.h"
 

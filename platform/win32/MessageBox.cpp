@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/KernelState.h"
 
 namespace {
 

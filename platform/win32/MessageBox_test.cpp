@@ -1,6 +1,6 @@
 #include "platform/win32/MessageBox.h"
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "platform/wdm/KernelControl.h"
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/KernelControl.h"
+#include "platform/wdm/kernel/KernelState.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Threads.h"

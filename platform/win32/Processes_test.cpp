@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 #include "platform/win32/DeviceIo.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/Loader.h"

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/wdm/KernelControl.h"
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/KernelControl.h"
+#include "platform/wdm/kernel/KernelState.h"
 #include "platform/win32/DeviceIo.h"
 
 struct PropertySheetPage {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 #include "platform/win32/Loader.h"
 
 namespace {

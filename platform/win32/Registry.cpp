@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/wdm/IoManager.h"
-#include "platform/wdm/KernelState.h"
-#include "platform/wdm/Registry.h"
+#include "platform/wdm/kernel/IoManager.h"
+#include "platform/wdm/kernel/KernelState.h"
+#include "platform/wdm/kernel/Registry.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/wdm/KernelControl.h"
-#include "platform/wdm/KernelState.h"
+#include "platform/wdm/kernel/KernelControl.h"
+#include "platform/wdm/kernel/KernelState.h"
 #include "platform/win32/DeviceIo.h"
 
 namespace {

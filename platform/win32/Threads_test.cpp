@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/wdm/KernelTestFixture.h"
+#include "platform/wdm/kernel/KernelTestFixture.h"
 #include "platform/win32/DeviceIo.h"
 
 namespace {

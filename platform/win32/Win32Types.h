@@ -1,6 +1,6 @@
 #pragma once
 // User-mode types and error codes of the Windows-side stand-in.
-#include "platform/wdm/Types.h"
+#include "platform/wdm/kernel/Types.h"
 
 using DWORD = uint32_t;
 using BOOL = int;

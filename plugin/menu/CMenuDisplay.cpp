@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/streams/WordStream.h"
 #include "plugin/menu/CMenuCommand.h"
 #include "plugin/menu/CMenuEvent.h"

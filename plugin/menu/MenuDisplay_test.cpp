@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/core/objects/ObjectStream.h"
 #include "plugin/core/values/TestWords.h"

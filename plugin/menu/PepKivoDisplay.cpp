@@ -1,6 +1,6 @@
 #include "plugin/menu/PepKivoDisplay.h"
 
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "plugin/menu/CMenuEvent.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "plugin/core/script/ScriptClass.h"
 #include "plugin/menu/CMenuDisplay.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/HostStatements.h"
+#include "platform/base/services/HostStatements.h"
 #include "plugin/core/script/ExitHandlers.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/ControllerEventRing.h"

@@ -1,7 +1,7 @@
 // The data model's script classes: their records and rows, as the host sees them.
 #include <gtest/gtest.h>
 
-#include "platform/base/ClassRegistry.h"
+#include "platform/base/objects/ClassRegistry.h"
 #include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/model/performance/ModelObjectTypes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/ValueText.h"
 #include "plugin/core/script/ClassList.h"
 #include "plugin/model/performance/ModelFileFixture.h"
 #include "plugin/model/performance/ModelTestSupport.h"

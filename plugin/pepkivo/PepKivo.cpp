@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/PepExceptions.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/ScriptObject.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/PepExceptions.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ScriptObject.h"
+#include "platform/base/objects/ValueText.h"
 #include "platform/hvwindows/Uuid.h"
 #include "platform/hvwindows/hvSleep.h"
 #include "plugin/core/instrument/DeviceCodes.h"

@@ -1,6 +1,6 @@
 #include "plugin/pepkivo/PepKivoBase.h"
 
-#include "platform/base/FileString.h"
+#include "platform/base/services/FileString.h"
 #include "plugin/core/streams/FileReplacement.h"
 #include "plugin/core/streams/FileWordStream.h"
 #include "plugin/core/objects/ObjectStream.h"

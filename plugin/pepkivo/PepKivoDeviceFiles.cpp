@@ -1,8 +1,8 @@
 // The device file and pad rows of PepKivo: file handles go to the instrument
 // object, the drive operations to the drive methods, pads are bound on the
 // instrument.
-#include "platform/base/PepExceptions.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/PepExceptions.h"
+#include "platform/base/objects/RIOObject.h"
 #include "plugin/core/instrument/DeviceFileMethods.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/pepkivo/PepKivo.h"

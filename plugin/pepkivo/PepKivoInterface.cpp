@@ -3,8 +3,8 @@
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "plugin/model/conversion/ConvertModuleTree.h"
-#include "platform/base/FileString.h"
-#include "platform/base/RODModule.h"
+#include "platform/base/services/FileString.h"
+#include "platform/base/objects/RODModule.h"
 
 using namespace ScriptArgs;
 

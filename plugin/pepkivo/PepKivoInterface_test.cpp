@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/ROCAtom.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/ROCAtom.h"
+#include "platform/base/objects/ValueText.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/pepkivo/PepKivo.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/RODModule.h"
 
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/model/performance/ModelObjectTypes.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/RODModule.h"
 #include "platform/hvwindows/Uuid.h"
 #include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/midi/CMidiEngine.h"

@@ -1,5 +1,5 @@
 // The menu page rows of PepKivoModule.
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "plugin/core/objects/ObjectStream.h"

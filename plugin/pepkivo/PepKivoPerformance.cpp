@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/base/ROCAtom.h"
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/ROCAtom.h"
+#include "platform/base/objects/RODModule.h"
 #include "plugin/core/files/DeviceFileOpen.h"
 #include "plugin/core/streams/FileReplacement.h"
 #include "plugin/core/streams/FileWordStream.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/model/parameters/CParameter.h"
 #include "plugin/model/performance/ModelFileFixture.h"

@@ -2,10 +2,10 @@
 // mapping file against host modules of a stand-in project.
 #include <gtest/gtest.h>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/HostSignals.h"
-#include "platform/base/ParameterPad.h"
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/pads/HostSignals.h"
+#include "platform/base/pads/ParameterPad.h"
+#include "platform/base/objects/RODModule.h"
 #include "plugin/pepkivo/ModelScriptFixture.h"
 
 namespace {

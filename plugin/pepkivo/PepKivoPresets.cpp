@@ -1,7 +1,7 @@
 // The preset and bank rows of PepKivo. They check their arguments; the preset
 // commands themselves are not built yet, so each then answers an exception
 // that names it.
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/pepkivo/PepKivo.h"
 #include "plugin/pepkivo/PepKivoRows.h"
 

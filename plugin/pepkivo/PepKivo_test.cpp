@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ScriptObject.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/ScriptObject.h"
+#include "platform/base/objects/ValueText.h"
 #include "platform/hvwindows/DebugOutput.h"
 #include "platform/hvwindows/hvSleep.h"
 #include "plugin/core/instrument/InstrumentFixture.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/RegisteredObjectTypes.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/RegisteredObjectTypes.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {

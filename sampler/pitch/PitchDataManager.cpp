@@ -12,8 +12,8 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/akai/genericSample.h"
-#include "platform/base/DataPads.h"
-#include "platform/base/ROCParam.h"
+#include "platform/base/pads/DataPads.h"
+#include "platform/base/objects/ROCParam.h"
 #include "sampler/pitch/PitchDetector.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/akai/genericSample.h"
-#include "platform/base/DataPads.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/pads/DataPads.h"
+#include "platform/base/objects/ScriptObject.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/UnitAttribute.h"
+#include "platform/base/services/UnitAttribute.h"
 
 namespace {
 

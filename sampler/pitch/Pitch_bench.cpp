@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 #include "platform/riff/OutsideTool.h"
 #include "sampler/pitch/PitchDetector.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/FileString.h"
-#include "platform/base/ParameterPad.h"
-#include "platform/base/RODModule.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/services/FileString.h"
+#include "platform/base/pads/ParameterPad.h"
+#include "platform/base/objects/RODModule.h"
+#include "platform/base/objects/ValueText.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/hvwindows/Uuid.h"
 #include "platform/hvwindows/hvMessageBox.h"

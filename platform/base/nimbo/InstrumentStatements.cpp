@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/HostPad.h"
-#include "platform/base/HostSignals.h"
-#include "platform/base/ROCAtom.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/pads/HostPad.h"
+#include "platform/base/pads/HostSignals.h"
+#include "platform/base/objects/ROCAtom.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/kivodrv/SimBus.h"
 #include "platform/kivodrv/SimInstrument.h"

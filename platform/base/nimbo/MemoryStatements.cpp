@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
+#include "platform/base/objects/ValueText.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 
 namespace {

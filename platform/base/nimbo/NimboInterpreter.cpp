@@ -1,6 +1,6 @@
 #include "platform/base/nimbo/NimboInterpreter.h"
 
-#include "platform/base/HostStatements.h"
+#include "platform/base/services/HostStatements.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -10,16 +10,16 @@
 #include <filesystem>
 #include <istream>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/HostSignals.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ProgressIndicator.h"
-#include "platform/base/ROCAtom.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/RegisteredObjectTypes.h"
-#include "platform/base/ScriptObject.h"
-#include "platform/base/TempDirectory.h"
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/pads/HostSignals.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/services/ProgressIndicator.h"
+#include "platform/base/objects/ROCAtom.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/RegisteredObjectTypes.h"
+#include "platform/base/objects/ScriptObject.h"
+#include "platform/base/services/TempDirectory.h"
+#include "platform/base/objects/ValueText.h"
 
 namespace {
 

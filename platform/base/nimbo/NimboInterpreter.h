@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "platform/base/nimbo/ScriptLexer.h"
 
 class PepDispatch;

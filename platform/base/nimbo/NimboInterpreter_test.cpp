@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RIOObject.h"
 
 namespace {
 

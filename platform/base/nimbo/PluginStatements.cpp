@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/HostStatements.h"
+#include "platform/base/services/HostStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/win32/mmtimer/MultimediaTimer.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 
 class ScratchDir {
 public:

@@ -2,7 +2,7 @@
 // Test fixture: a fresh local mirror in a temporary directory, made the
 // mirror's root for the test's lifetime, with helpers to lay out files.
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 #include "plugin/core/files/LocalMirror.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/files/DevicePath.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/script/ScriptArgs.h"

@@ -6,7 +6,7 @@
 // as a closed instrument does).
 #pragma once
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 
 class CInstrument;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ProgressIndicator.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/services/ProgressIndicator.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/instrument/SimPipeFixture.h"
 

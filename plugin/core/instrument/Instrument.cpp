@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/HostSignals.h"
+#include "platform/base/pads/HostSignals.h"
 #include "platform/kivodrv/KivoDev.h"
 #include "plugin/core/instrument/DeviceCodes.h"
 #include "plugin/core/instrument/DeviceCommand.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/base/RIOObject.h"
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ROCParam.h"
 #include "platform/kivodrv/KivoUSBAckBuffer.h"
 #include "plugin/core/instrument/InstrumentFeatures.h"
 #include "plugin/core/instrument/SearchResult.h"

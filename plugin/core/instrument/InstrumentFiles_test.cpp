@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ProgressIndicator.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/services/ProgressIndicator.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/instrument/SimPipeFixture.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/base/HostPad.h"
-#include "platform/base/HostSignals.h"
+#include "platform/base/pads/HostPad.h"
+#include "platform/base/pads/HostSignals.h"
 #include "platform/kivodrv/SimBus.h"
 #include "platform/kivodrv/SimInstrument.h"
 #include "plugin/core/instrument/Instrument.h"

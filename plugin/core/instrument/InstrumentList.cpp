@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/ROCAtom.h"
+#include "platform/base/objects/ROCAtom.h"
 #include "plugin/core/instrument/Instrument.h"
 
 namespace {

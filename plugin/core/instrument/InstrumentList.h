@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 #include "plugin/core/values/PtrBlock.h"
 
 class CInstrument;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/ROCAtom.h"
+#include "platform/base/objects/ROCAtom.h"
 #include "plugin/core/instrument/Instrument.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "plugin/core/instrument/Progress.h"
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ProgressIndicator.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/services/ProgressIndicator.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ScriptObject.h"
 
 namespace {
 

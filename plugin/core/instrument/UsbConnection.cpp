@@ -1,8 +1,8 @@
 #include "plugin/core/instrument/UsbConnection.h"
 
-#include "platform/base/HostSignals.h"
-#include "platform/base/ROCAtom.h"
-#include "platform/base/ROCParam.h"
+#include "platform/base/pads/HostSignals.h"
+#include "platform/base/objects/ROCAtom.h"
+#include "platform/base/objects/ROCParam.h"
 #include "plugin/core/instrument/DeviceCodes.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/streams/MemoryWordStream.h"

@@ -13,7 +13,7 @@
 // - provide a static Create (an empty object from new, null when memory runs
 //   out) for the object type table (ObjectTypeTable.h).
 
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 #include "plugin/core/objects/ObjectTypeIds.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // at set-up and handed to the host by the export RegisterAllClasses.
 #pragma once
 
-#include "platform/base/ClassRegistry.h"
+#include "platform/base/objects/ClassRegistry.h"
 
 // The record flags every script class carries.
 constexpr uint32_t kClassRecordFlags = 0x10001;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/PepDispatch.h"
 
 namespace ScriptArgs {
 

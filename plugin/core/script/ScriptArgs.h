@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/base/PepExceptions.h"
-#include "platform/base/RIOObject.h"
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/PepExceptions.h"
+#include "platform/base/objects/RIOObject.h"
+#include "platform/base/objects/ROCParam.h"
 
 class PepDispatch;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/PepDispatch.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/base/ClassRegistry.h"
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/ClassRegistry.h"
+#include "platform/base/objects/PepDispatch.h"
 #include "plugin/core/script/ClassList.h"
 #include "plugin/core/script/ExitHandlers.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/base/PepExceptions.h"
+#include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/settings/AccessList.h"
 #include "plugin/core/script/ScriptArgs.h"
 #include "plugin/core/values/WipeSecret.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/base/PepDispatch.h"
+#include "platform/base/objects/PepDispatch.h"
 #include "plugin/core/script/ScriptClass.h"
 
 // The script class of the instrument's settings handle. Its methods work on

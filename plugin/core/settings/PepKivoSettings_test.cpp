@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/ValueText.h"
+#include "platform/base/objects/ValueText.h"
 #include "plugin/core/settings/Settings.h"
 #include "plugin/core/files/TempMirrorFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/base/RIOObject.h"
+#include "platform/base/objects/RIOObject.h"
 
 // The instrument's settings file "/IF/Settings.kse": a container of tagged
 // chunks holding the two instrument-wide setting words.

@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 #include "plugin/core/streams/FileWordStream.h"
 #include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/core/values/Variant.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "platform/hvwindows/Uuid.h"
 #include "plugin/core/values/UuidRef.h"
 #include "plugin/core/values/Variant.h"

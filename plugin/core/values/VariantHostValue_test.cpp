@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "plugin/core/values/UuidRef.h"
 #include "plugin/core/values/Variant.h"
 #include "plugin/core/values/VariantArray.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/RODModule.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RODModule.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RODModule.h"
 #include "plugin/model/displays/CDisplayValue.h"
 #include "plugin/model/performance/CModule.h"
 #include "plugin/model/parameters/CParameter.h"

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/base/ParameterPad.h"
-#include "platform/base/PepDispatch.h"
-#include "platform/base/RODModule.h"
+#include "platform/base/pads/ParameterPad.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/RODModule.h"
 #include "platform/hvwindows/hvMessageBox.h"
 #include "plugin/core/values/VariantArray.h"
 #include "plugin/model/displays/CDisplayValue.h"

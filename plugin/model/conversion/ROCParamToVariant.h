@@ -1,6 +1,6 @@
 #pragma once
 // A host value as a model value.
-#include "platform/base/ROCParam.h"
+#include "platform/base/objects/ROCParam.h"
 #include "plugin/core/values/Variant.h"
 
 // By the host value's type code: integers (1, 3, 4, 14) and floats (2) become

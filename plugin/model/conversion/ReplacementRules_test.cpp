@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/TempDirectory.h"
+#include "platform/base/services/TempDirectory.h"
 
 namespace {
 

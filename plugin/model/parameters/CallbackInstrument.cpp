@@ -1,8 +1,8 @@
 #include "plugin/model/parameters/CallbackInstrument.h"
 
-#include "platform/base/PepDispatch.h"
-#include "platform/base/ROCParam.h"
-#include "platform/base/ScriptObject.h"
+#include "platform/base/objects/PepDispatch.h"
+#include "platform/base/objects/ROCParam.h"
+#include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/model/performance/CModule.h"
 #include "plugin/model/parameters/CParameter.h"

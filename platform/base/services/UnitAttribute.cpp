@@ -1,0 +1,3 @@
+#include "platform/base/services/UnitAttribute.h"
+
+double UnitAttribute::sampleRate = 44100.0;
