@@ -96,14 +96,8 @@ public:
 
 protected:
     ExitCode Entry() override {
-        uint32_t total = 0;
-        for (auto& entry : queue_) {
-            if (cancel_.load()) break;
-            if (genericSample* s = entry.load()) total += static_cast<uint32_t>(std::max<int32_t>(0, s->getFrameCount()));
-        }
-        total_.store(total);
-        done_.store(0);
-        start_.store(Now());
+        // The total was counted by the starter: a sample not yet current may
+        // be deleted at any moment, so the worker never reads one before then.
         for (auto& entry : queue_) {
             if (cancel_.load()) break;
             genericSample* s;
@@ -222,10 +216,14 @@ bool CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSe
         return false;
     }
     worker->queue_ = std::vector<std::atomic<genericSample*>>(samples.size());
+    uint32_t total = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         samples[i]->clearPitchData();
         worker->queue_[i].store(samples[i]);
+        total += static_cast<uint32_t>(std::max<int32_t>(0, samples[i]->getFrameCount()));
     }
+    worker->total_.store(total);
+    worker->start_.store(Now());
     {
         std::lock_guard<std::mutex> guard(listLock_);
         workers_.push_back(worker);
