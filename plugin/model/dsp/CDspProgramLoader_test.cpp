@@ -383,6 +383,26 @@ TEST_F(DeviceSlot, ADeviceLoadsItsProgramFromItsFiles) {
   EXPECT_TRUE(d.device->ReleaseSlot());
   EXPECT_FALSE(table.entries[1].loaded);
   EXPECT_EQ(table.entries[1].occupant, nullptr);
+
+  // Another device whose files are damaged fails on the slot: the first one
+  // loses it (its links were cleared) and its next load loads again.
+  ASSERT_TRUE(d.device->LoadDspToSlot(1));
+  Device other;
+  other.device->Info.Name.SetCString("Broken");
+  other.device->Owner = &performance;
+  Files broken = f;
+  broken.kdl[0] = 0;  // no KDL magic
+  PutWords("IF/Broken/Broken.KDL", broken.kdl);
+  PutWords("IF/Broken/Broken.S20", broken.ksa);
+  EXPECT_FALSE(other.device->LoadDspToSlot(1));
+  EXPECT_FALSE(table.entries[1].loaded);
+  EXPECT_EQ(table.entries[1].occupant, nullptr);
+  EXPECT_EQ(d.device->Slot, 0);
+  EXPECT_EQ(other.device->Slot, 0);
+  ASSERT_TRUE(d.device->LoadDspToSlot(1));
+  EXPECT_EQ(d.start->sends, 3);
+  EXPECT_TRUE(table.entries[1].loaded);
+  other.device->Owner = nullptr;
   d.device->Owner = nullptr;
   performance.SetSlotTable(nullptr);
 }

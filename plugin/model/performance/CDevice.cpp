@@ -73,13 +73,21 @@ bool CDevice::LoadDspToSlot(int32_t slot) {
   const bool loaded = CDspProgramLoader::Load(*table, slot, *kdl, *ksa, this);
   kdl.reset();
   ksa.reset();
+  // The previous occupant's links are gone and its program too: it no longer
+  // holds the slot, so its next load really loads.
+  if (entry.occupant != nullptr && entry.occupant != this && entry.occupant->Slot == slot) entry.occupant->Slot = 0;
   if (loaded) {
     entry.occupant = this;
     Slot = slot;
-  } else if (PerformanceDisplay* display = Owner->MenuDisplay()) {
-    display->SelectControllerModule(ContextID());
-    display->GoToPage(entry.loadError == 1 ? 101 : 102, 0, 0);
-    display->RequestRedraw();
+  } else {
+    CDspProgramLoader::Unload(*table, slot);  // a header failure comes before the loader's own unload
+    if (Slot == slot) Slot = 0;
+    entry.occupant = nullptr;
+    if (PerformanceDisplay* display = Owner->MenuDisplay()) {
+      display->SelectControllerModule(ContextID());
+      display->GoToPage(entry.loadError == 1 ? 101 : 102, 0, 0);
+      display->RequestRedraw();
+    }
   }
   RebuildKind15List();
   return loaded;
