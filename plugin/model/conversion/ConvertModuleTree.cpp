@@ -28,7 +28,7 @@ void ConvertModule(const ReplacementRuleSet& rules, RODModule& module) {
   if (rule == nullptr) return;
   if (!(rule->Kivo == rule->PC && rule->KivoType == rule->PCType)) {
     const std::unique_ptr<RODModule> replacement = CreateReplacement(*rule, module);
-    std::map<std::string, std::string> map;
+    hvMapStringToString map(10);
     rule->FillVariableMap(map);
     module.ReplaceAlgoByModule(*replacement, map);
   }

@@ -3,11 +3,12 @@
 // names that its message shows, and the box that reports it.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/hvwindows/hvStringArray.h"
 
 struct KivoConversionException {
   int32_t code = 0;
-  std::vector<std::string> strings;
+  hvStringArray strings;
 };
 
 // The message of a code (0 to 2), its "%s" places still open; "" for others.

@@ -13,8 +13,8 @@ int32_t ConversionTypeCode(const std::string& text) {
   return 0;
 }
 
-void ReplacementRule::FillVariableMap(std::map<std::string, std::string>& map) const {
-  for (size_t i = 0; i < KivoVars.size() && i < PCVars.size(); ++i) map[PCVars[i]] = KivoVars[i];
+void ReplacementRule::FillVariableMap(hvMapStringToString& map) const {
+  for (int i = 0; i < KivoVars.GetSize() && i < PCVars.GetSize(); ++i) map.SetAt(PCVars.GetAt(i), KivoVars.GetAt(i));
 }
 
 void ReplacementRuleSet::Load(const std::string& path) {

@@ -2,9 +2,11 @@
 // The rules by which host modules get the instrument's algorithms in place of
 // their own: one rule per section of the conversion rules file, in file order.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/hvwindows/hvMapStringToString.h"
+#include "platform/hvwindows/hvStringArray.h"
 
 // "dsp" gives 1, "script" 2 (any case), anything else 0.
 int32_t ConversionTypeCode(const std::string& text);
@@ -15,13 +17,13 @@ struct ReplacementRule {
   std::string PC;
   std::string PC2KivoCall;
   int32_t PCType = 0;
-  std::vector<std::string> KivoVars;
-  std::vector<std::string> PCVars;
+  hvStringArray KivoVars;
+  hvStringArray PCVars;
   int32_t PCVoices = -1;
   int32_t KivoVoices = -1;
 
   // map[PCVars[i]] = KivoVars[i].
-  void FillVariableMap(std::map<std::string, std::string>& map) const;
+  void FillVariableMap(hvMapStringToString& map) const;
 };
 
 class ReplacementRuleSet {

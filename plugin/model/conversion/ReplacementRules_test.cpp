@@ -41,7 +41,7 @@ TEST(ReplacementRules, ReadsEverySectionInOrder) {
   // Pair 2 lacks its PCVar: the pairs end there, pair 3 is not read.
   EXPECT_EQ(r.KivoVars, std::vector<std::string>{"cut"});
   EXPECT_EQ(r.PCVars, std::vector<std::string>{"cutoff"});
-  std::map<std::string, std::string> map;
+  hvMapStringToString map;
   r.FillVariableMap(map);
   EXPECT_EQ(map, (std::map<std::string, std::string>{{"cutoff", "cut"}}));
   EXPECT_EQ(set.Rules[1].KivoVoices, -1);
