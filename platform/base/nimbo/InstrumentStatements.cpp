@@ -1,12 +1,15 @@
 #include "platform/base/nimbo/InstrumentStatements.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/pads/DataPads.h"
 #include "platform/base/pads/HostPad.h"
 #include "platform/base/pads/HostSignals.h"
 #include "platform/base/objects/ROCAtom.h"
@@ -88,6 +91,112 @@ bool RunSim(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     return true;
 }
 
+// "$p = pad [VALUE]": VALUE, an integer or string literal, is the data value
+// the pad starts with.
+ROCParam* MakePad(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    ROCParam initial;
+    bool hasInitial = true;
+    if (cursor.Peek().kind == ScriptToken::Integer)
+        initial.SetInt(static_cast<int32_t>(cursor.Next().integer));
+    else if (cursor.Peek().kind == ScriptToken::String)
+        initial.SetStr(cursor.Next().text.c_str());
+    else
+        hasInitial = false;
+    if (!cursor.AtEnd()) {
+        nimbo.Fail("pad takes [VALUE] (an integer or a text)");
+        return nullptr;
+    }
+    Pads().push_back(std::make_unique<HostPad>(nimbo.AssignmentTarget()));
+    if (hasInitial) Pads().back()->SetInitial(initial);
+    return new ROCParam(Pads().back().get(), nullptr);
+}
+
+// The host pad behind "$NAME"; null after Fail.
+HostPad* PadOf(NimboInterpreter& nimbo, ScriptCursor& cursor, const char* statement) {
+    if (cursor.Peek().kind != ScriptToken::Variable) {
+        nimbo.Fail(std::string(statement) + " needs a pad made with pad");
+        return nullptr;
+    }
+    ROCParam* value = nimbo.Evaluate(cursor);
+    if (!value) return nullptr;
+    RIOObject* object = value->Object();
+    HostPad* found = nullptr;
+    for (const auto& pad : Pads())
+        if (pad.get() == object) found = pad.get();
+    deleteROCParam(value);
+    if (!found) nimbo.Fail(std::string(statement) + " needs a pad made with pad");
+    return found;
+}
+
+// "attach $module NAME $pad": the pad becomes the module's pad NAME.
+bool RunAttach(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    const char* usage = "attach takes $MODULE NAME $PAD";
+    if (cursor.Peek().kind != ScriptToken::Variable) {
+        nimbo.Fail(usage);
+        return false;
+    }
+    ROCParam* module = nimbo.Evaluate(cursor);
+    if (!module) return false;
+    RIOObject* object = module->Object();
+    PepDispatch* owner = object ? object->GetDispatch(false) : nullptr;
+    deleteROCParam(module);
+    if (!owner) {
+        nimbo.Fail("attach needs a module with a script object");
+        return false;
+    }
+    const ScriptToken::Kind kind = cursor.Peek().kind;
+    if (kind != ScriptToken::Word && kind != ScriptToken::String) {
+        nimbo.Fail(usage);
+        return false;
+    }
+    const std::string name = cursor.Next().text;
+    HostPad* pad = PadOf(nimbo, cursor, "attach");
+    if (!pad) return false;
+    if (!cursor.AtEnd()) {
+        nimbo.Fail(usage);
+        return false;
+    }
+    PepAttachPad(owner, name.c_str(), pad);
+    return true;
+}
+
+// "wait $pad N [MS]": blocks until the pad has sent N values since it was
+// made; fails after MS milliseconds (10000 when not given).
+bool RunWait(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    HostPad* pad = PadOf(nimbo, cursor, "wait");
+    if (!pad) return false;
+    if (cursor.Peek().kind != ScriptToken::Integer || cursor.Peek().integer < 0) {
+        nimbo.Fail("wait takes $PAD N [MS]");
+        return false;
+    }
+    const long long count = cursor.Next().integer;
+    long long ms = 10000;
+    if (cursor.Peek().kind == ScriptToken::Integer) ms = cursor.Next().integer;
+    if (ms < 0 || !cursor.AtEnd()) {
+        nimbo.Fail("wait takes $PAD N [MS]");
+        return false;
+    }
+    if (!pad->WaitSent(static_cast<unsigned>(count), static_cast<long>(ms))) {
+        nimbo.Fail("pad " + pad->Name() + " did not send " + std::to_string(count) + " values in " + std::to_string(ms) + " ms");
+        return false;
+    }
+    return true;
+}
+
+bool RunSleep(NimboInterpreter& nimbo, ScriptCursor& cursor) {
+    if (cursor.Peek().kind != ScriptToken::Integer || cursor.Peek().integer < 0) {
+        nimbo.Fail("sleep takes MS");
+        return false;
+    }
+    const long long ms = cursor.Next().integer;
+    if (!cursor.AtEnd()) {
+        nimbo.Fail("sleep takes MS");
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return true;
+}
+
 }  // namespace
 
 void AddInstrumentStatements(NimboInterpreter& nimbo) {
@@ -104,8 +213,8 @@ void AddInstrumentStatements(NimboInterpreter& nimbo) {
         PepScriptObject* object = PepScriptObject::NewModule(methods);
         return new ROCParam(object->Target(), object);
     });
-    nimbo.AddAssignmentSource("pad", [](NimboInterpreter& interpreter, ScriptCursor&) -> ROCParam* {
-        Pads().push_back(std::make_unique<HostPad>(interpreter.AssignmentTarget()));
-        return new ROCParam(Pads().back().get(), nullptr);
-    });
+    nimbo.AddAssignmentSource("pad", &MakePad);
+    nimbo.AddStatement("attach", &RunAttach);
+    nimbo.AddStatement("wait", &RunWait);
+    nimbo.AddStatement("sleep", &RunSleep);
 }

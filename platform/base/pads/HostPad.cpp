@@ -1,5 +1,7 @@
 #include "platform/base/pads/HostPad.h"
 
+#include <chrono>
+
 #include "platform/base/pads/HostSignals.h"
 #include "platform/base/objects/ValueText.h"
 
@@ -18,6 +20,21 @@ void HostPad::PassOn() {
         text = ValueText(&value_);
     }
     HostEmitSignal("pad " + name_ + " <- " + text);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        ++sent_;
+    }
+    sentChanged_.notify_all();
+}
+
+void HostPad::SetInitial(const ROCParam& value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    value_ = value;
+}
+
+bool HostPad::WaitSent(unsigned count, long ms) const {
+    std::unique_lock<std::mutex> guard(lock_);
+    return sentChanged_.wait_for(guard, std::chrono::milliseconds(ms < 0 ? 0 : ms), [&] { return sent_ >= count; });
 }
 
 int32_t HostPad::DataType() const {

@@ -2,6 +2,7 @@
 // last value it was given and reports each one as "pad NAME <- VALUE".
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -21,9 +22,16 @@ public:
     const std::string& Name() const { return name_; }
     // The last value taken, as a copy (the pad may be fed from another thread).
     ROCParam Value() const;
+    // Sets the data value without sending it (the value the pad starts with).
+    void SetInitial(const ROCParam& value);
+    // Waits until the pad has sent at least count values since it was made;
+    // answers false when ms milliseconds passed first.
+    bool WaitSent(unsigned count, long ms) const;
 
 private:
     std::string name_;
     mutable std::mutex lock_;
+    mutable std::condition_variable sentChanged_;
     ROCParam value_;
+    unsigned sent_ = 0;
 };
