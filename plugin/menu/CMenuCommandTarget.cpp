@@ -35,13 +35,10 @@ CMenuCommandTarget::~CMenuCommandTarget() {
 
 CPersistent* CMenuCommandTarget::Create() { return new (std::nothrow) CMenuCommandTarget(); }
 
-void CMenuCommandTarget::DeleteHandlers() {
-  for (int32_t i = Handlers.GetCount() - 1; i >= 0; --i) HandlerAt(i)->Delete();
-  Handlers.RemoveAll();
-}
+void CMenuCommandTarget::DeleteHandlers() { DeleteChildren<CMenuControlHandler>(Handlers); }
 
 CMenuControlHandler* CMenuCommandTarget::HandlerAt(int32_t index) const {
-  return static_cast<CMenuControlHandler*>(Handlers.GetAt(index));
+  return ChildAt<CMenuControlHandler>(Handlers, index);
 }
 
 void CMenuCommandTarget::AddHandler(CMenuControlHandler* handler) {

@@ -75,6 +75,30 @@ class CMenuCommandTarget : public CMenuObject {
   // go on (then -1: go on).
   static int HandledAnswer(const CMenuCommand* command);
 
+  // Children a target keeps in a list of their own (its handlers, a page's
+  // lines, a line's items), owned by it. Child names the stored type.
+  template <class Child>
+  static Child* ChildAt(const PtrArray& children, int32_t index) {
+    return static_cast<Child*>(children.GetAt(index));
+  }
+  template <class Child>
+  void AddChild(PtrArray& children, Child* child) {
+    if (child == nullptr) return;
+    if (children.Add(child) >= 0) child->Attach(OwnerModule, this);
+  }
+  // Stores the owner module and the parent, then attaches every child here.
+  template <class Child>
+  void AttachWithChildren(const PtrArray& children, CModule* module, CMenuCommandTarget* parent) {
+    OwnerModule = module;
+    Parent = parent;
+    for (int32_t i = 0; i < children.GetCount(); ++i) ChildAt<Child>(children, i)->Attach(module, this);
+  }
+  template <class Child>
+  static void DeleteChildren(PtrArray& children) {
+    for (int32_t i = children.GetCount() - 1; i >= 0; --i) ChildAt<Child>(children, i)->Delete();
+    children.RemoveAll();
+  }
+
   // Counts nested event deliveries for the length of a scope.
   class EventNesting {
    public:

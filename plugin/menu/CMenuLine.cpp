@@ -40,17 +40,11 @@ CMenuLine::~CMenuLine() { DeleteItems(); }
 
 CPersistent* CMenuLine::Create() { return new (std::nothrow) CMenuLine(); }
 
-void CMenuLine::DeleteItems() {
-  for (int32_t i = Items.GetCount() - 1; i >= 0; --i) ItemAt(i)->Delete();
-  Items.RemoveAll();
-}
+void CMenuLine::DeleteItems() { DeleteChildren<CMenuItem>(Items); }
 
-CMenuItem* CMenuLine::ItemAt(int32_t index) const { return static_cast<CMenuItem*>(Items.GetAt(index)); }
+CMenuItem* CMenuLine::ItemAt(int32_t index) const { return ChildAt<CMenuItem>(Items, index); }
 
-void CMenuLine::AddItem(CMenuItem* item) {
-  if (item == nullptr) return;
-  if (Items.Add(item) >= 0) item->Attach(OwnerModule, this);
-}
+void CMenuLine::AddItem(CMenuItem* item) { AddChild(Items, item); }
 
 int CMenuLine::Read(WordStream& stream) {
   CMenuCommandTarget::Read(stream);
@@ -109,9 +103,7 @@ void CMenuLine::Write(WordStream& stream) {
 }
 
 void CMenuLine::Attach(CModule* module, CMenuCommandTarget* parent) {
-  OwnerModule = module;
-  Parent = parent;
-  for (int32_t i = 0; i < Items.GetCount(); ++i) ItemAt(i)->Attach(module, this);
+  AttachWithChildren<CMenuItem>(Items, module, parent);
 }
 
 CMenuPage* CMenuLine::Page() const { return dynamic_cast<CMenuPage*>(Parent); }

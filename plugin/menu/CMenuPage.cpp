@@ -29,17 +29,11 @@ CMenuPage::~CMenuPage() {
 
 CPersistent* CMenuPage::Create() { return new (std::nothrow) CMenuPage(); }
 
-void CMenuPage::DeleteLines() {
-  for (int32_t i = Lines.GetCount() - 1; i >= 0; --i) LineAt(i)->Delete();
-  Lines.RemoveAll();
-}
+void CMenuPage::DeleteLines() { DeleteChildren<CMenuLine>(Lines); }
 
-CMenuLine* CMenuPage::LineAt(int32_t index) const { return static_cast<CMenuLine*>(Lines.GetAt(index)); }
+CMenuLine* CMenuPage::LineAt(int32_t index) const { return ChildAt<CMenuLine>(Lines, index); }
 
-void CMenuPage::AddLine(CMenuLine* line) {
-  if (line == nullptr) return;
-  if (Lines.Add(line) >= 0) line->Attach(OwnerModule, this);
-}
+void CMenuPage::AddLine(CMenuLine* line) { AddChild(Lines, line); }
 
 int CMenuPage::Read(WordStream& stream) {
   CMenuCommandTarget::Read(stream);
@@ -70,9 +64,7 @@ void CMenuPage::Write(WordStream& stream) {
 }
 
 void CMenuPage::Attach(CModule* module, CMenuCommandTarget* parent) {
-  OwnerModule = module;
-  Parent = parent;
-  for (int32_t i = 0; i < Lines.GetCount(); ++i) LineAt(i)->Attach(module, this);
+  AttachWithChildren<CMenuLine>(Lines, module, parent);
 }
 
 CPerformance* CMenuPage::Performance() const {

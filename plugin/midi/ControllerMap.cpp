@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "plugin/midi/BusyGuard.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
@@ -37,18 +38,6 @@ constexpr int kKeptPan = 10;
 CParameter* AsParameter(CUnresolvedParameter* parameter) {
   return parameter != nullptr ? parameter->Resolved() : nullptr;
 }
-
-// Raises a slot's busy counter for the duration of a rebuild.
-class BusyGuard {
- public:
-  explicit BusyGuard(int32_t& counter) : counter_(counter) { ++counter_; }
-  ~BusyGuard() { --counter_; }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-
- private:
-  int32_t& counter_;
-};
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "plugin/midi/BusyGuard.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/midi/ParameterValues.h"
@@ -27,18 +28,6 @@ enum PartSetting { kPort, kChannel, kTranspose, kVelocityHigh, kVelocityLow, kKe
 
 constexpr int32_t kMultiModule = 50;
 constexpr int32_t kNoExternalModule = 90;
-
-// The part's busy counter raised for the duration of a change.
-class BusyGuard {
- public:
-  explicit BusyGuard(int32_t& counter) : counter_(counter) { ++counter_; }
-  ~BusyGuard() { --counter_; }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-
- private:
-  int32_t& counter_;
-};
 
 bool IsModeContextID(int32_t id) { return id >= 90 && id <= 99; }
 

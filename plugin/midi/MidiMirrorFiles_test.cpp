@@ -8,6 +8,7 @@
 
 #include "platform/riff/OutsideTool.h"
 #include "plugin/core/files/TempMirrorFixture.h"
+#include "plugin/midi/MidiTestSupport.h"
 #include "plugin/midi/MidiUuid.h"
 #include "plugin/model/parameters/CCallbackParameter.h"
 #include "plugin/model/performance/CModule.h"
@@ -39,14 +40,7 @@ CModule* AddModule(CPerformance& performance, const char* name, const char* uuid
 }
 
 void AddParameter(CModule* module, const char* uuid, int32_t value, bool callback = true, uint32_t controller = 0) {
-  CParameter* parameter = static_cast<CParameter*>(callback ? CCallbackParameter::Create() : CParameter::Create());
-  const MidiUuid::Words words = MidiUuid::Parse(uuid);
-  for (int i = 0; i < 4; ++i) parameter->Key.uuid[i] = words.w[i];
-  ValueKinds::SetInteger(parameter->Value, value);
-  parameter->RangeMin = 0;
-  parameter->RangeMax = 127;
-  parameter->MIDIController = controller;
-  module->AddParameter(parameter);
+  AddUuidParameter(module, uuid, value, controller, 0, !callback);
 }
 
 std::string PartRow(int part, int setting) {

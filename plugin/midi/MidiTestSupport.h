@@ -17,6 +17,22 @@
 #include "plugin/model/parameters/ParameterChangeQueue.h"
 #include "plugin/model/parameters/ValueKinds.h"
 
+// A parameter of range 0..127 keyed by UUID, added to a module: a callback
+// parameter (the kind a controller binds) unless plain is set.
+inline CParameter* AddUuidParameter(CModule* module, const char* uuid, int32_t value, uint32_t controller = 0,
+                                    uint32_t controller2 = 0, bool plain = false) {
+  CParameter* parameter = static_cast<CParameter*>(plain ? CParameter::Create() : CCallbackParameter::Create());
+  const MidiUuid::Words words = MidiUuid::Parse(uuid);
+  for (int i = 0; i < 4; ++i) parameter->Key.uuid[i] = words.w[i];
+  ValueKinds::SetInteger(parameter->Value, value);
+  parameter->RangeMin = 0;
+  parameter->RangeMax = 127;
+  parameter->MIDIController = controller;
+  parameter->MIDIController2 = controller2;
+  module->AddParameter(parameter);
+  return parameter;
+}
+
 class MidiEngineTest : public ::testing::Test {
  protected:
   MidiEngineTest() : previous_(CMidiEngine::Install(&engine)) {
@@ -41,19 +57,9 @@ class MidiEngineTest : public ::testing::Test {
     return module;
   }
 
-  // A callback parameter (the kind a controller binds) unless plain is set.
   static CParameter* AddParameter(CModule* module, const char* uuid, int32_t value, uint32_t controller = 0,
                                   uint32_t controller2 = 0, bool plain = false) {
-    CParameter* parameter = static_cast<CParameter*>(plain ? CParameter::Create() : CCallbackParameter::Create());
-    const MidiUuid::Words words = MidiUuid::Parse(uuid);
-    for (int i = 0; i < 4; ++i) parameter->Key.uuid[i] = words.w[i];
-    ValueKinds::SetInteger(parameter->Value, value);
-    parameter->RangeMin = 0;
-    parameter->RangeMax = 127;
-    parameter->MIDIController = controller;
-    parameter->MIDIController2 = controller2;
-    module->AddParameter(parameter);
-    return parameter;
+    return AddUuidParameter(module, uuid, value, controller, controller2, plain);
   }
 
   // The MIDI module's setting f of part p.
