@@ -82,10 +82,8 @@ struct Program : EditorFixture {
         return order;
     }
     std::string Fails(const char* method, std::initializer_list<Arg> args) {
-        Reply r;
-        Call(editor, method, args, r);
-        EXPECT_NE(r.code, 0) << method;
-        return r.Details().empty() ? "" : r.Details().back();
+        std::vector<std::string> failure = FailureOf(editor, method, args);
+        return failure.size() < 2 ? "" : failure.back();  // the last detail, after the kind
     }
 };
 

@@ -1,6 +1,5 @@
 // KGIntValue, KGStringValue, ZoneIntValue and ZoneStringValue: keygroup and
 // zone fields by number, and the editor operations behind them.
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,11 +16,6 @@ using namespace ScriptArgs;
 using namespace SamplerMethod;
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -87,7 +81,7 @@ std::string PepSamplerProgram::KeyGroupText(int32_t number, int32_t keyGroup, RO
     const KeyGroupField& f = *KeyGroupFieldOf(number);
     TextStore store;
     if (newText && newText->IsType(ROC_STRING)) {
-        std::string lower = Lower(newText->String());
+        std::string lower = LowerCase(newText->String());
         if (number == 168) {
             store = {true, FilterTypeByName(newText), nullptr};
         } else if (number == 141) {
@@ -145,7 +139,7 @@ void PepSamplerProgram::ZoneText(int32_t number, int32_t keyGroup, int32_t zone,
     const KeyGroupField* f = ZoneFieldOf(number);
     TextStore store;
     if (newText && newText->IsType(ROC_STRING)) {
-        std::string lower = Lower(newText->String());
+        std::string lower = LowerCase(newText->String());
         switch (number) {
             case 200:
                 if (Has(lower, "str"))

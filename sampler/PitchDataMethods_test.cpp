@@ -39,12 +39,7 @@ struct PitchMethods : ::testing::Test {
         ASSERT_EQ(f.IntCall("PitchDataCalculating", {}), 0);
     }
     std::vector<std::string> Fails(const char* method, std::initializer_list<Arg> args) {
-        Reply r;
-        Call(f.editor, method, args, r);
-        EXPECT_NE(r.code, 0) << method;
-        std::vector<std::string> d = r.Details();
-        d.insert(d.begin(), r.Kind());
-        return d;
+        return FailureOf(f.editor, method, args);
     }
 };
 

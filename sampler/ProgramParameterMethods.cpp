@@ -1,6 +1,5 @@
 // PRGIntValue and PRGStringValue: every program parameter by number, as an
 // integer or as text.
-#include <cctype>
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
@@ -12,16 +11,6 @@
 
 using namespace ScriptArgs;
 using namespace SamplerMethod;
-
-namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-
-}  // namespace
 
 int PepSamplerProgram::PRGIntValue(ROCParams* args, ROCParam** result) {
     const char label[] = "PepSamplerProgram::PRGIntValue";
@@ -63,7 +52,7 @@ int PepSamplerProgram::PRGStringValue(ROCParams* args, ROCParam** result) {
         case 4: h.set8(akaiHdr::Poly, LeadingNumber(given) - 1u); break;
         case 5: h.set8(akaiHdr::Priority, static_cast<uint32_t>(PriorityByName(text))); break;
         case 6: {
-            std::string lower = Lower(given);
+            std::string lower = LowerCase(given);
             if (lower.find('o') != std::string::npos) {
                 h.set8(akaiHdr::Reassignment, 0);
                 rewrite("Oldest");
@@ -75,7 +64,7 @@ int PepSamplerProgram::PRGStringValue(ROCParams* args, ROCParam** result) {
         }
         case 10: SetProgramIndyOut(static_cast<int8_t>(ParseIndyOutText(text))); break;
         case 24: {
-            std::string lower = Lower(given);
+            std::string lower = LowerCase(given);
             if (lower.find('h') != std::string::npos) {
                 h.set8(akaiHdr::PitchBendMode, 1);
                 rewrite("Held");

@@ -33,6 +33,13 @@ int Integers(ROCParams* args, const char* label, uint32_t first, std::initialize
     return 0;
 }
 
+// The sample (pos 1) and the required integers after it, under names.
+int SampleAndIntegers(PepSamplerProgram* editor, ROCParams* args, const char* label,
+                      std::initializer_list<const char*> names, ROCParam** result, CSample** object, int32_t* out) {
+    if (int f = SampleArgument(editor, args, 1, label, "Sample", result, object)) return f;
+    return Integers(args, label, 2, names, result, out);
+}
+
 // A second sample argument (pos 2): a CSample is needed, but one without
 // sample data passes (the operation then answers false) and is not released.
 int OtherSample(ROCParams* args, const char* label, const char* name, ROCParam** result, CSample** out) {
@@ -93,8 +100,7 @@ int PepSamplerProgram::SampleDelete(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleDelete");
     CSample* object;
     int32_t range[2];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex"}, result, range)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex"}, result, &object, range)) return f;
     SetDirty(true);
     object->Sample()->dirty = 1;
     return Answer(result, newROCParam(object->DeleteRange(range[0], range[1])));
@@ -104,8 +110,7 @@ int PepSamplerProgram::SampleExtract(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleExtract");
     CSample* object;
     int32_t range[2];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex"}, result, range)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex"}, result, &object, range)) return f;
     SetDirty(true);
     object->Sample()->dirty = 1;
     return Answer(result, newROCParam(object->ExtractRange(range[0], range[1])));
@@ -138,8 +143,7 @@ int PepSamplerProgram::SampleSetValues(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleSetValues");
     CSample* object;
     int32_t v[3];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex", "Value"}, result, v)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex", "Value"}, result, &object, v)) return f;
     object->FillValues(v[0], v[1], v[2]);
     object->Sample()->dirty = 1;
     return 0;
@@ -149,8 +153,7 @@ int PepSamplerProgram::SampleMultiplyValues(ROCParams* args, ROCParam** result) 
     std::string label = Label("SampleMultiplyValues");
     CSample* object;
     int32_t range[2];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex"}, result, range)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex"}, result, &object, range)) return f;
     if (int f = CheckType(args, 4, ROC_DOUBLE, true, label.c_str(), "Value", result)) return f;
     object->MultiplyValues(range[0], range[1], Present(args, 4)->Double());
     object->Sample()->dirty = 1;
@@ -161,8 +164,7 @@ int PepSamplerProgram::SampleOffsetValues(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleOffsetValues");
     CSample* object;
     int32_t v[3];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex", "Value"}, result, v)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex", "Value"}, result, &object, v)) return f;
     object->OffsetValues(v[0], v[1], v[2]);
     object->Sample()->dirty = 1;
     return 0;
@@ -172,8 +174,7 @@ int PepSamplerProgram::SampleReverseValues(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleReverseValues");
     CSample* object;
     int32_t range[2];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex"}, result, range)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex"}, result, &object, range)) return f;
     object->ReverseValues(range[0], range[1]);
     object->Sample()->dirty = 1;
     return 0;
@@ -183,8 +184,7 @@ int PepSamplerProgram::SampleGetDCOffset(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleGetDCOffset");
     CSample* object;
     int32_t range[2];
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"StartIndex", "EndIndex"}, result, range)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"StartIndex", "EndIndex"}, result, &object, range)) return f;
     return Answer(result, newROCParam(static_cast<long>(object->GetDCOffset(range[0], range[1]))));
 }
 
@@ -192,8 +192,7 @@ int PepSamplerProgram::SampleValue(ROCParams* args, ROCParam** result) {
     std::string label = Label("SampleValue");
     CSample* object;
     int32_t index;
-    if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
-    if (int f = Integers(args, label.c_str(), 2, {"Index"}, result, &index)) return f;
+    if (int f = SampleAndIntegers(this, args, label.c_str(), {"Index"}, result, &object, &index)) return f;
     if (int f = CheckType(args, 3, ROC_INT, false, label.c_str(), "NewValue", result)) return f;
     int rc = Answer(result, newROCParam(static_cast<long>(object->GetValue(index))));
     if (ROCParam* next = Present(args, 3)) {

@@ -119,12 +119,7 @@ struct SampleMethods : ::testing::Test {
     int Int(const char* method, std::initializer_list<Arg> args) { return f.IntCall(method, args); }
     bool Bool(const char* method, std::initializer_list<Arg> args) { return f.BoolCall(method, args); }
     std::vector<std::string> Fails(const char* method, std::initializer_list<Arg> args) {
-        Reply r;
-        Call(f.editor, method, args, r);
-        EXPECT_NE(r.code, 0) << method;
-        std::vector<std::string> d = r.Details();
-        d.insert(d.begin(), r.Kind());
-        return d;
+        return FailureOf(f.editor, method, args);
     }
 };
 

@@ -62,6 +62,16 @@ inline void Call(PepDispatch* d, const char* method, std::initializer_list<Arg> 
     reply.code = d->CallFunctionIndirect(method, &args, &reply.value);
 }
 
+// Calls a method that must fail; answers the exception's kind, then its details.
+inline std::vector<std::string> FailureOf(PepDispatch* d, const char* method, std::initializer_list<Arg> list) {
+    Reply r;
+    Call(d, method, list, r);
+    EXPECT_NE(r.code, 0) << method;
+    std::vector<std::string> details = r.Details();
+    details.insert(details.begin(), r.Kind());
+    return details;
+}
+
 // One editor with its owner host module; the fixture holds the host's reference.
 struct EditorFixture {
     ROCAlgo* owner = new ROCAlgo;

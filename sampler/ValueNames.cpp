@@ -29,6 +29,11 @@ char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 
 }  // namespace
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = Lower(c);
+    return text;
+}
+
 const char* ModSourceName(uint8_t value) { return Entry(ModSourceNames, value); }
 const char* LfoWaveformName(uint8_t value) { return Entry(LfoWaveformNames, value); }
 const char* PriorityName(uint8_t value) { return Entry(PriorityNames, value); }

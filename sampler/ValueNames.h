@@ -14,6 +14,9 @@ extern const char* const PlaybackTypeNames[5];
 extern const char* const OutputNames[7];
 extern const char* const FilterTypeNames[14];
 
+// text in lower case (ASCII), for matching typed names.
+std::string LowerCase(std::string text);
+
 // The name of a value, or null when the table has none for it.
 const char* ModSourceName(uint8_t value);
 const char* LfoWaveformName(uint8_t value);

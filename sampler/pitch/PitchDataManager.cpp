@@ -357,17 +357,15 @@ void CPitchDataManager::OnDeletingSample(genericSample* sample) {
     for (CPitchDataThread* w : workers_) w->RemoveSample(sample);
 }
 
-void CPitchDataManager::SetProgressPad(PepDispatch* owner) {
-    ROCPad* pad = owner ? PepFindPad(owner, "progressUpdate") : nullptr;
+void CPitchDataManager::SetPad(PepDispatch* owner, const char* name, ROCPad** slot) {
+    ROCPad* pad = owner ? PepFindPad(owner, name) : nullptr;
     std::lock_guard<std::mutex> guard(padLock_);
-    progressPad_ = pad;
+    *slot = pad;
 }
 
-void CPitchDataManager::SetFinishPad(PepDispatch* owner) {
-    ROCPad* pad = owner ? PepFindPad(owner, "pitchDataFinished") : nullptr;
-    std::lock_guard<std::mutex> guard(padLock_);
-    finishPad_ = pad;
-}
+void CPitchDataManager::SetProgressPad(PepDispatch* owner) { SetPad(owner, "progressUpdate", &progressPad_); }
+
+void CPitchDataManager::SetFinishPad(PepDispatch* owner) { SetPad(owner, "pitchDataFinished", &finishPad_); }
 
 void CPitchDataManager::NotifyProgress() {
     std::lock_guard<std::mutex> guard(padLock_);
@@ -378,22 +376,19 @@ void CPitchDataManager::NotifyProgress() {
     progressPad_->PassOn();
 }
 
-void CPitchDataManager::NotifyFinished(const char* name) {
+void CPitchDataManager::SendName(const char* name, bool passOn) {
     if (!name) return;
     std::lock_guard<std::mutex> guard(padLock_);
     if (!finishPad_ || finishPad_->DataType() != ROC_STRING) return;
     ROCParam value;
     value.SetStr(name);
     finishPad_->SetValue(&value);
-    finishPad_->PassOn();
+    if (passOn)
+        finishPad_->PassOn();
+    else
+        finishPad_->NotifyChanged();
 }
 
-void CPitchDataManager::NotifyCleared(const char* name) {
-    if (!name) return;
-    std::lock_guard<std::mutex> guard(padLock_);
-    if (!finishPad_ || finishPad_->DataType() != ROC_STRING) return;
-    ROCParam value;
-    value.SetStr(name);
-    finishPad_->SetValue(&value);
-    finishPad_->NotifyChanged();
-}
+void CPitchDataManager::NotifyFinished(const char* name) { SendName(name, true); }
+
+void CPitchDataManager::NotifyCleared(const char* name) { SendName(name, false); }

@@ -68,6 +68,10 @@ private:
     friend class CPitchDataThread;
     bool Start(std::vector<genericSample*> samples, const PitchSettings& settings);
     void ForEachWorker(int32_t (*figure)(CPitchDataThread*, int64_t), int32_t* sum);
+    // Finds the owner's pad by name (none without an owner) and keeps it in slot.
+    void SetPad(PepDispatch* owner, const char* name, ROCPad** slot);
+    // Hands name to the finish pad: passed on to the script, or only marked changed.
+    void SendName(const char* name, bool passOn);
 
     mutable std::mutex listLock_;
     std::vector<CPitchDataThread*> workers_;
