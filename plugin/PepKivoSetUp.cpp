@@ -8,7 +8,7 @@
 #include "plugin/pepkivo/PepKivoInterface.h"
 #include "plugin/core/settings/PepKivoSettings.h"
 #include "plugin/menu/MenuObjectTypes.h"
-#include "plugin/menu/PepKivoDisplay.h"
+#include "plugin/menu/script/PepKivoDisplay.h"
 #include "plugin/pepkivo/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/ControllerEventRing.h"

@@ -5,9 +5,9 @@
 
 #include "platform/base/objects/PepDispatch.h"
 #include "plugin/core/script/ScriptClass.h"
-#include "sampler/RegisteredModuleList.h"
-#include "sampler/SampleObjectList.h"
-#include "sampler/SamplerEditor.h"
+#include "sampler/editor/RegisteredModuleList.h"
+#include "sampler/samples/SampleObjectList.h"
+#include "sampler/editor/SamplerEditor.h"
 
 class CSample;
 class RODPad;

@@ -7,9 +7,9 @@
 #include "platform/akai/genericSample.h"
 #include "platform/base/objects/PepExceptions.h"
 #include "plugin/core/script/ScriptArgs.h"
-#include "sampler/CSample.h"
+#include "sampler/samples/CSample.h"
 #include "sampler/PepSamplerProgram.h"
-#include "sampler/SampleArgument.h"
+#include "sampler/samples/SampleArgument.h"
 #include "sampler/SamplerMethodLabel.h"
 #include "sampler/pitch/PitchDataManager.h"
 

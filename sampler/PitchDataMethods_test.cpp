@@ -8,7 +8,7 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/akai/genericSample.h"
-#include "sampler/CSample.h"
+#include "sampler/samples/CSample.h"
 #include "sampler/SamplerTestCalls.h"
 #include "sampler/pitch/PitchDataManager.h"
 

@@ -16,8 +16,8 @@
 
 #include "platform/akai/akaiProgram.h"
 #include "platform/riff/WavSample.h"
-#include "sampler/CSample.h"
-#include "sampler/LoopQuality.h"
+#include "sampler/samples/CSample.h"
+#include "sampler/samples/LoopQuality.h"
 
 namespace {
 

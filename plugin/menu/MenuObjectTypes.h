@@ -3,18 +3,18 @@
 // plug-in's set-up hands to ObjectTypeTable::Fill:
 //   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
 #include "plugin/core/objects/ObjectTypeTable.h"
-#include "plugin/menu/CMenuCommand.h"
-#include "plugin/menu/CMenuCommandTarget.h"
-#include "plugin/menu/CMenuControlHandler.h"
-#include "plugin/menu/CMenuDisplay.h"
-#include "plugin/menu/CMenuEvent.h"
-#include "plugin/menu/CMenuItem.h"
-#include "plugin/menu/CMenuLine.h"
-#include "plugin/menu/CMenuModuleItem.h"
+#include "plugin/menu/commands/CMenuCommand.h"
+#include "plugin/menu/commands/CMenuCommandTarget.h"
+#include "plugin/menu/commands/CMenuControlHandler.h"
+#include "plugin/menu/display/CMenuDisplay.h"
+#include "plugin/menu/commands/CMenuEvent.h"
+#include "plugin/menu/items/CMenuItem.h"
+#include "plugin/menu/pages/CMenuLine.h"
+#include "plugin/menu/items/CMenuModuleItem.h"
 #include "plugin/menu/CMenuObject.h"
-#include "plugin/menu/CMenuPage.h"
-#include "plugin/menu/CMenuPageCollection.h"
-#include "plugin/menu/CMenuTextItem.h"
+#include "plugin/menu/pages/CMenuPage.h"
+#include "plugin/menu/pages/CMenuPageCollection.h"
+#include "plugin/menu/items/CMenuTextItem.h"
 
 #define KIVO_MENU_OBJECT_TYPES                                          \
   {kObjectTypeMenuObject, &CMenuObject::Create},                        \

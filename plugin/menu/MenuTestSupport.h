@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plugin/menu/MenuObjectTypes.h"
-#include "plugin/menu/PanelHooks.h"
+#include "plugin/menu/display/PanelHooks.h"
 #include "plugin/model/performance/ModelObjectTypes.h"
 
 inline void FillMenuObjectTypes() { ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES}); }

@@ -1,8 +1,8 @@
 // PepKivoModule's rows over modules of a performance.
 #include <gtest/gtest.h>
 
-#include "plugin/menu/CMenuPage.h"
-#include "plugin/menu/CMenuPageCollection.h"
+#include "plugin/menu/pages/CMenuPage.h"
+#include "plugin/menu/pages/CMenuPageCollection.h"
 #include "plugin/model/parameters/CCallbackParameter.h"
 #include "plugin/model/displays/CDisplayValue.h"
 #include "plugin/model/presets/CPresetList.h"

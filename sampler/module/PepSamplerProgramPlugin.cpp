@@ -1,7 +1,7 @@
 // The PepSamplerProgram plug-in's lifetime: its only static initialiser runs
 // the ordered set-up, and unloading runs the exit handlers in reverse.
 #include "plugin/core/script/ExitHandlers.h"
-#include "sampler/SamplerSetUp.h"
+#include "sampler/editor/SamplerSetUp.h"
 
 namespace {
 
