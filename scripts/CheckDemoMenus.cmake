@@ -1,13 +1,17 @@
-# Writes the demo performance and its menu page file with the independent
-# writer into a directory of its own and compares them with the mirror's.
-# cmake -DPYTHON=... -DWRITER=... -DMIRROR=.../IF/Demo -DOUT=... -P CheckDemoMenus.cmake
+# Writes the mirror's demo files with the independent writer into a directory
+# of its own and compares each with the mirror's.
+# cmake -DPYTHON=... -DWRITER=... -DMIRROR=.../IF -DOUT=... -P CheckDemoMenus.cmake
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${PYTHON}" "${WRITER}" "${OUT}" RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the writer failed")
 endif()
+file(GLOB_RECURSE written RELATIVE "${OUT}" "${OUT}/*")
+if(NOT written)
+  message(FATAL_ERROR "the writer wrote nothing")
+endif()
 set(failed "")
-foreach(file Demo.KPF Demo.KMP)
+foreach(file ${written})
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${file}" "${MIRROR}/${file}" RESULT_VARIABLE differs)
   if(NOT differs EQUAL 0)
     list(APPEND failed ${file})

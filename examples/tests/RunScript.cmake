@@ -15,7 +15,8 @@ endif()
 # holds a copy of the example mirror (the profile's mirror root), so that
 # every file it saves lies there; the directory is removed afterwards. A
 # folder NAME.files beside the script does the same, and its files are
-# copied into the fresh directory as the script's fixtures.
+# copied into the fresh directory as the script's fixtures. A NAME.ini then
+# adds its sections to the fresh profile.
 set(workdir "${dir}")
 set(fresh "")
 if(EXISTS "${dir}/${name}.fresh" OR IS_DIRECTORY "${dir}/${name}.files")
@@ -25,6 +26,11 @@ if(EXISTS "${dir}/${name}.fresh" OR IS_DIRECTORY "${dir}/${name}.files")
   endif()
   file(COPY "${dir}/../mirror" DESTINATION "${fresh}")
   file(WRITE "${fresh}/profile.ini" "[staticpath]\nkivo=${fresh}/mirror/\n")
+  # NAME.ini beside it adds its sections to that profile.
+  if(EXISTS "${dir}/${name}.ini")
+    file(READ "${dir}/${name}.ini" sections)
+    file(APPEND "${fresh}/profile.ini" "${sections}")
+  endif()
   set(profile_args --profile "${fresh}/profile.ini")
   set(workdir "${fresh}")
   if(IS_DIRECTORY "${dir}/${name}.files")

@@ -7,6 +7,7 @@
 
 #include <wx/init.h>
 
+#include "platform/base/nimbo/FileWordsStatement.h"
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/MenuStatements.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     AddMenuStatements(nimbo);
     AddMemoryStatements(nimbo);
     AddScratchStatements(nimbo);
+    AddFileWordsStatement(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {
