@@ -41,7 +41,8 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
   EXPECT_EQ(PepRegistrationLog(),
-            (std::vector<std::string>{"PepKivoDisplay", "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
+            (std::vector<std::string>{"PepKivoDisplay", "PepKivoExternalPreset", "PepKivoPreset",
+                                      "PepKivoBasicPreset", "PepKivoPresetBank", "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
                                       "PepKivoDisplayString", "PepKivoDisplayValue", "PepKivoDisplayBase",
                                       "PepParameterInsertSelect", "PepKivoParameterFreeze", "PepKivoParameterDevice",
                                       "PepKivoParameter", "PepUnresolvedKivoParameter", "PepKivoPerformance",
@@ -73,6 +74,10 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivoDisplayString", "PepKivoDisplayValue", true, false},
       {"PepKivoDisplayDirMapping", "PepKivoDisplayValue", true, false},
       {"PepKivoDisplayPresetListMapping", "PepKivoDisplayValue", true, false},
+      {"PepKivoPresetBank", "PepKivoBase", true, true},
+      {"PepKivoBasicPreset", "PepKivoBase", true, true},
+      {"PepKivoPreset", "PepKivoBasicPreset", true, true},
+      {"PepKivoExternalPreset", "PepKivoBasicPreset", true, true},
   };
   for (const Row& row : rows) {
     const PepDllRegisterClass* record = PepFindClass(row.name);

@@ -1,6 +1,8 @@
 #include "platform/base/objects/ValueText.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/base/objects/PepDispatch.h"
 #include "platform/base/objects/RIOObject.h"
@@ -82,5 +84,40 @@ std::string ValueText(const ROCParam* value) {
     }
     default:
         return "null";
+    }
+}
+
+std::string HostTextForm(const ROCParam& value) {
+    switch (value.Type()) {
+    case ROC_NONE:
+        return "";
+    case ROC_STRING:
+        return value.String();
+    default:
+        return ValueText(&value);
+    }
+}
+
+bool HostParseText(ROCParam& value, const char* text) {
+    if (!text) text = "";
+    switch (value.Type()) {
+    case ROC_INT:
+        value.SetInt(std::strtoll(text, nullptr, 10));
+        return true;
+    case ROC_BOOL:
+        value.SetBool(std::strcmp(text, "true") == 0 || std::strtoll(text, nullptr, 10) != 0);
+        return true;
+    case ROC_FLOAT:
+        value.SetFloat(std::strtof(text, nullptr));
+        return true;
+    case ROC_DOUBLE:
+        value.SetDouble(std::strtod(text, nullptr));
+        return true;
+    case ROC_NONE:
+    case ROC_STRING:
+        value.SetStr(text);
+        return true;
+    default:
+        return false;
     }
 }

@@ -80,8 +80,11 @@ bool DeviceValue::Parse(const Variant& block, DeviceValue& out) {
   out.hasPresetPart = at < size;
   if (!out.hasPresetPart) return true;
   TakeString(bytes, size, at);
+  out.hasPath = at < size;
   out.path = TakeString(bytes, size, at);
+  out.hasPresetName = at < size;
   out.presetName = TakeString(bytes, size, at);
+  out.positionOffset = at;
   out.position = TakeWord(bytes, size, at);
   out.category = TakeWord(bytes, size, at);
   return true;

@@ -16,8 +16,13 @@ struct DeviceValue {
   std::string presetName;
   uint32_t position = 0;
   uint32_t category = 0;
-  // Whether the block went on past the module name's zero byte.
+  // Whether the block went on past the module name's zero byte, and whether
+  // it still did where the path and where the preset name start.
   bool hasPresetPart = false;
+  bool hasPath = false;
+  bool hasPresetName = false;
+  // The byte offset of the position word in the block (0 without a preset part).
+  uint32_t positionOffset = 0;
 
   int32_t Bank() const { return static_cast<int32_t>(position >> 16); }
   int32_t PresetIndex() const { return static_cast<int32_t>(position & 0xFFFF); }

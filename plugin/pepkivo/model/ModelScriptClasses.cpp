@@ -7,6 +7,9 @@
 #include "plugin/pepkivo/model/PepKivoModuleInfo.h"
 #include "plugin/pepkivo/model/PepKivoParameter.h"
 #include "plugin/pepkivo/model/PepKivoPerformance.h"
+#include "plugin/pepkivo/presets/PepKivoBasicPreset.h"
+#include "plugin/pepkivo/presets/PepKivoPreset.h"
+#include "plugin/pepkivo/presets/PepKivoPresetBank.h"
 
 void SetUpModelScriptClasses() {
   PepKivoBase::SetUp();
@@ -24,4 +27,9 @@ void SetUpModelScriptClasses() {
   PepKivoDisplayString::SetUp();
   PepKivoDisplayDirMapping::SetUp();
   PepKivoDisplayPresetListMapping::SetUp();
+  // Banks and presets.
+  PepKivoPresetBank::SetUp();
+  PepKivoBasicPreset::SetUp();
+  PepKivoPreset::SetUp();
+  PepKivoExternalPreset::SetUp();
 }

@@ -83,6 +83,14 @@ TEST(ModelScriptClasses, RowsInTheirOrder) {
       {"PepKivoDisplayPresetListMapping",
        "PepKivoDisplayValue",
        {"PresetList", "PresetListIndex", "PresetListParameterIndex", "DestinationParameterUUID"}},
+      {"PepKivoPresetBank", "PepKivoBase", {"Name", "PresetCount", "PresetByIndex", "PresetIndex", "WriteProtected"}},
+      {"PepKivoBasicPreset",
+       "PepKivoBase",
+       {"ValueCount", "ValueByIndex", "StringValueByIndex", "GetDeviceValueByIndex", "SetDeviceValueByIndex"}},
+      {"PepKivoPreset",
+       "PepKivoBasicPreset",
+       {"Name", "Category", "Restore", "Delete", "ExternalPresetCount", "ExternalPresetByIndex"}},
+      {"PepKivoExternalPreset", "PepKivoBasicPreset", {}},
   };
   for (const auto& c : classes) {
     const PepDllRegisterClass* record = PepFindClass(c.name);
