@@ -406,3 +406,60 @@ TEST_F(DeviceSlot, ADeviceLoadsItsProgramFromItsFiles) {
   d.device->Owner = nullptr;
   performance.SetSlotTable(nullptr);
 }
+
+// A load that fails in the loader shows the performance's error page on its
+// display, with the device as controller module; a load that succeeds, or
+// whose files are missing, asks nothing of the display. The loader leaves no
+// error word 1 behind (every load starts from 0 and fails with 2 to 5), so
+// page 101 is never chosen: every failure the loader reports shows page 102.
+TEST_F(DeviceSlot, AFailedLoadShowsErrorPage102OnTheDisplay) {
+  const Files whole = Write(Program());
+  Files badMagic = whole;
+  badMagic.kdl[0] = 0;
+  Files otherCheck = whole;
+  otherCheck.ksa[2] ^= 1;
+  Files truncated = whole;
+  truncated.ksa.resize(truncated.ksa.size() - 3);
+  Program missingSymbol;
+  missingSymbol.importReference = 5;  // list 0 holds one symbol
+  const std::vector<std::string> errorPage = {"SelectControllerModule 3", "GoToPage 102", "RequestRedraw"};
+  struct Case {
+    const char* name;
+    const Files* files;  // null: no files
+    uint32_t error;
+    std::vector<std::string> shown;
+  };
+  const Files unresolved = Write(missingSymbol);
+  const Case cases[] = {
+      {"Whole", &whole, 0, {}},
+      {"Missing", nullptr, 0, {}},
+      {"BadMagic", &badMagic, 2, errorPage},
+      {"OtherCheck", &otherCheck, 3, errorPage},
+      {"Truncated", &truncated, 2, errorPage},
+      {"NoSymbol", &unresolved, 5, errorPage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> log;
+    DspSlotTable table = MakeTable();
+    table.entries[1].loadError = 1;  // left from elsewhere: a load starts afresh
+    CPerformance performance;
+    performance.SetSlotTable(&table);
+    performance.SetDisplay(new RecordingDisplay(&log));
+    Device d;
+    d.device->Info.Name.SetCString(c.name);
+    d.device->SetContextID(3);
+    d.device->Owner = &performance;
+    if (c.files != nullptr) {
+      PutWords(std::string("IF/") + c.name + "/" + c.name + ".KDL", c.files->kdl);
+      PutWords(std::string("IF/") + c.name + "/" + c.name + ".S20", c.files->ksa);
+    }
+    EXPECT_EQ(d.device->LoadDspToSlot(1), c.files == &whole);
+    if (c.files != nullptr) {
+      EXPECT_EQ(table.entries[1].loadError, c.error);
+    }
+    EXPECT_EQ(log, c.shown);
+    d.device->Owner = nullptr;
+    performance.SetSlotTable(nullptr);
+  }
+}

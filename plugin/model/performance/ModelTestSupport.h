@@ -82,7 +82,10 @@ class RecordingDisplay : public CPersistent, public PerformanceDisplay {
   void Attach(CPerformance*, CPersistent*) override { log_->push_back("Attach"); }
   void ResetCurrentPage() override { log_->push_back("ResetCurrentPage"); }
   void GoToPage(int32_t pageId, int32_t, uint32_t) override { log_->push_back("GoToPage " + std::to_string(pageId)); }
-  int32_t SelectControllerModule(int32_t contextID) override { return contextID; }
+  int32_t SelectControllerModule(int32_t contextID) override {
+    log_->push_back("SelectControllerModule " + std::to_string(contextID));
+    return contextID;
+  }
   void RequestRedraw() override { log_->push_back("RequestRedraw"); }
 
   CModule* currentModule = nullptr;
