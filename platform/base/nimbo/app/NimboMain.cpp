@@ -14,6 +14,7 @@
 #include "platform/base/nimbo/MemoryStatements.h"
 #include "platform/base/nimbo/NimboInterpreter.h"
 #include "platform/base/nimbo/PluginStatements.h"
+#include "platform/base/nimbo/ProfileStatement.h"
 #include "platform/base/nimbo/ScratchStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     AddMemoryStatements(nimbo);
     AddScratchStatements(nimbo);
     AddFileWordsStatement(nimbo);
+    AddProfileStatement(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
       code = nimbo.Run(std::cin);
     } else {
