@@ -1,14 +1,23 @@
 // The built plug-in as the host sees it: loaded, registered, used and unloaded.
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <wx/init.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/base/objects/ClassRegistry.h"
 #include "platform/base/objects/RIOObject.h"
 #include "platform/base/objects/RegisteredObjectTypes.h"
+#include "platform/base/services/TempDirectory.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
@@ -128,6 +137,70 @@ TEST(PepSamplerProgramPlugin, BothPlugInsLoadTogetherWithTheirOwnClassLists) {
     PepForgetDll("PepKivo");
     EXPECT_EQ(dlclose(sampler), 0);
     EXPECT_EQ(dlclose(kivo), 0);
+}
+
+// A mono 16-bit WAV file of a 441 Hz sine at 44.1 kHz.
+void WriteTone(const std::string& path, uint32_t frames) {
+    std::ofstream out(path, std::ios::binary);
+    auto word = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(v >> (8 * i)));
+    };
+    out << "RIFF";
+    word(36 + frames * 2, 4);
+    out << "WAVEfmt ";
+    word(16, 4), word(1, 2), word(1, 2), word(44100, 4), word(88200, 4), word(2, 2), word(16, 2);
+    out << "data";
+    word(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        word(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 441 * i / 44100.0))), 2);
+}
+
+// Pitch workers run on threads of their own, whose code lies in the plug-in:
+// unloading must end every one entirely first, whether it is still
+// calculating or has finished and waits to be released, and must not wait
+// for one that cannot end while the library unloads. Each round is a process
+// that ends as a host does: the plug-in unloads, wxWidgets is cleaned up, the
+// process exits. A worker thread still ending then crashes it; one waited for
+// in vain hangs it.
+void CalculateAndUnload(const std::string& tone, bool whileCalculating) {
+    alarm(20);  // a hang ends the process as a failure
+    {
+        wxInitializer wx;  // threads need the host's wxWidgets set up
+        if (!wx.IsOk()) std::exit(3);
+        void* handle = dlopen(PEPSAMPLER_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) std::exit(4);
+        auto registerAll = reinterpret_cast<RegisterAll>(dlsym(handle, "RegisterAllClasses"));
+        if (registerAll("PepSamplerProgram") != 1) std::exit(5);
+        ROCAlgo owner;
+        PepDispatch* editor = PepMakeWrapper("PepSamplerProgram", &owner);
+        if (!editor) std::exit(6);
+        {
+            ROCParams args;
+            args.AddTail(new ROCParam(tone.c_str()));
+            Reply sample;
+            if (Call(editor, "ReadTempSample", args, sample) != 0 || sample.value->Type() != ROC_OBJECT) std::exit(7);
+            ROCParams calc;
+            calc.AddTail(new ROCParam(*sample.value));
+            Reply started;
+            if (Call(editor, "CalcSamplePitch", calc, started) != 0 || !started.value->Bool()) std::exit(8);
+        }
+        if (!whileCalculating) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        editor->DropHostRef();
+        PepForgetDll("PepSamplerProgram");
+        if (dlclose(handle) != 0 || Mapped()) std::exit(9);
+    }
+    std::exit(0);
+}
+
+TEST(PepSamplerProgramPlugin, UnloadEndsEveryPitchWorkerBeforeTheProcessEnds) {
+    const std::string dir = MakeTempDirectory("pitch-unload");
+    ASSERT_FALSE(dir.empty());
+    const std::string tone = dir + "/tone.wav";
+    WriteTone(tone, 44100);
+    for (int round = 0; round < 8; ++round)
+        EXPECT_EXIT(CalculateAndUnload(tone, round % 2 == 1), ::testing::ExitedWithCode(0), "") << round;
+    std::remove(tone.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -30,15 +30,15 @@ void TakeSampleFromPitchWorkers(genericSample* sample) {
     if (g_manager && sample) g_manager->OnDeletingSample(sample);
 }
 
-// One request: a queue of samples worked through on a detached thread, which
-// then waits, still listed, until the manager releases it.
+// One request: a queue of samples worked through on a thread of its own,
+// which then waits, still listed, until the manager releases it. The thread
+// is joinable: the manager waits for its very end before deleting it, so no
+// worker runs on (even in wxWidgets' thread exit) once the manager is gone
+// and the library holding this code may be unloaded.
 class CPitchDataThread : public wxThread, public PitchProgress {
 public:
     CPitchDataThread(CPitchDataManager& manager, const PitchSettings& settings)
-        : wxThread(wxTHREAD_DETACHED), manager_(manager), settings_(settings), changed_(lock_) {
-        manager_.alive_.fetch_add(1);
-    }
-    ~CPitchDataThread() override { manager_.alive_.fetch_sub(1); }
+        : wxThread(wxTHREAD_JOINABLE), manager_(manager), settings_(settings), changed_(lock_) {}
 
     // Answers whether the sample was listed with this worker.
     bool RemoveSample(genericSample* d) {
@@ -199,17 +199,46 @@ CPitchDataManager::~CPitchDataManager() {
 
 void CPitchDataManager::Shutdown() {
     CancelAll();
+    // Cancelled workers finish soon; each is released and joined as it does.
     for (;;) {
         Reap();
-        if (Calculating() == 0 && alive_.load() == 0) break;
+        if (Calculating() == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+namespace {
+
+// A thread that ends at once.
+class CEndingThread : public wxThread {
+public:
+    CEndingThread() : wxThread(wxTHREAD_JOINABLE) {}
+
+protected:
+    ExitCode Entry() override { return 0; }
+};
+
+// The first thread to end in a process loads the thread library's unwinder,
+// under the dynamic loader's lock. Workers are waited for at unload, while the
+// unloading thread holds that lock, so a worker ending first there would wait
+// for it forever: one thread is ended here first, outside the loader.
+void PrepareThreadEnds() {
+    static const bool prepared = [] {
+        CEndingThread thread;
+        if (thread.Create() != wxTHREAD_NO_ERROR || thread.Run() != wxTHREAD_NO_ERROR) return false;
+        thread.Wait();
+        return true;
+    }();
+    (void)prepared;
+}
+
+}  // namespace
 
 bool CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSettings& settings) {
     // Threads need wxWidgets' base library set up by the host; without it
     // nothing can be started.
     if (!wxAppConsole::GetInstance()) return false;
+    PrepareThreadEnds();
     auto* worker = new CPitchDataThread(*this, settings);
     if (worker->Create() != wxTHREAD_NO_ERROR) {
         delete worker;
@@ -230,7 +259,7 @@ bool CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSe
     }
     calculating_.fetch_add(1);
     if (worker->Run() != wxTHREAD_NO_ERROR) {
-        // Never ran: it will not delete itself.
+        // Never ran: nothing to wait for.
         calculating_.fetch_sub(1);
         std::lock_guard<std::mutex> guard(listLock_);
         workers_.pop_back();
@@ -267,20 +296,26 @@ void CPitchDataManager::CancelAll() {
 }
 
 int CPitchDataManager::Reap() {
-    std::lock_guard<std::mutex> guard(listLock_);
-    int released = 0;
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        // A released worker may end and delete itself at once: its pointer is
-        // only taken out of the list afterwards, never used again.
-        if ((*it)->ReleaseIfFinished()) {
-            it = workers_.erase(it);
-            ++released;
-        } else {
-            ++it;
+    std::vector<CPitchDataThread*> released;
+    {
+        std::lock_guard<std::mutex> guard(listLock_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if ((*it)->ReleaseIfFinished()) {
+                released.push_back(*it);
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        if (workers_.empty()) workers_.shrink_to_fit();
     }
-    if (workers_.empty()) workers_.shrink_to_fit();
-    return released;
+    // A released worker only returns from its routine: joining it takes a
+    // moment, and afterwards its thread has ended entirely.
+    for (CPitchDataThread* w : released) {
+        w->Wait();
+        delete w;
+    }
+    return static_cast<int>(released.size());
 }
 
 int32_t CPitchDataManager::Calculating() const {

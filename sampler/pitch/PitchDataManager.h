@@ -27,7 +27,7 @@ struct PitchSettings {
 // takes samples away from workers before they are deleted or replaced. While
 // it lives it is the library's deletion dispatcher. Everything but
 // OnDeletingSample and the pad signals runs on the host's script thread.
-class CPitchDataManager : public AkaiInfoDispatcher {
+class CPitchDataManager final : public AkaiInfoDispatcher {
 public:
     CPitchDataManager();
     ~CPitchDataManager();
@@ -61,7 +61,7 @@ public:
     void NotifyCleared(const char* name);
 
     // At unload: cancels every worker and waits until each has been released
-    // and has ended.
+    // and its thread has ended.
     void Shutdown();
 
 private:
@@ -79,7 +79,6 @@ private:
     ROCPad* progressPad_ = nullptr;
     ROCPad* finishPad_ = nullptr;
     std::atomic<int> calculating_{0};  // workers whose run has not ended
-    std::atomic<int> alive_{0};        // worker objects not yet deleted
 };
 
 // Takes the sample from every pitch worker (as deletion does) before its

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -200,6 +201,60 @@ TEST_F(Engine, ATakenSampleKeepsNoPitchDataAndCancelEndsEveryWorker) {
     EXPECT_TRUE(b->getPitchData().empty());
     a->deleteSample();
     b->deleteSample();
+}
+
+// Marks, as the very last thing a thread does, that it has ended; slowly, so
+// that anyone who does not wait for the thread's end sees it still running.
+struct ThreadEndMark {
+    std::atomic<int>* ended = nullptr;
+    ~ThreadEndMark() {
+        if (!ended) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended->fetch_add(1);
+    }
+};
+
+// A progress pad that marks the end of every thread it is fed from.
+class ThreadEndPad : public ROCPad {
+public:
+    explicit ThreadEndPad(std::atomic<int>& ended) : ended_(ended) {}
+    void SetValue(const ROCParam* v) override { last_.store(v->Int()); }
+    void PassOn() override {
+        thread_local ThreadEndMark mark;
+        mark.ended = &ended_;
+        sent_.fetch_add(1);
+    }
+    int32_t DataType() const override { return ROC_INT; }
+    // Something was sent, and the last value says nothing calculates.
+    bool Idle() const { return sent_.load() > 0 && last_.load() == 0; }
+
+private:
+    std::atomic<int>& ended_;
+    std::atomic<int> sent_{0};
+    std::atomic<int32_t> last_{-1};
+};
+
+// The library holding the workers' code may go once the manager is gone: by
+// then every worker thread has ended entirely, finished ones and running ones.
+TEST(EngineLifetime, EveryWorkerThreadHasEndedWhenTheManagerIsGone) {
+    genericSample* shortTone = Tone("short", {5000});
+    genericSample* longTone = Tone("long", {44100 * 60});
+    std::atomic<int> ended{0};
+    ThreadEndPad pad(ended);
+    PepScriptObject owner;
+    PepAttachPad(&owner, "progressUpdate", &pad);
+    {
+        CPitchDataManager manager;
+        manager.SetProgressPad(&owner);
+        manager.StartSampleCalculation(shortTone, PitchSettings{});
+        for (int i = 0; i < 5000 && !pad.Idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(pad.Idle());  // finished, waiting to be released
+        manager.StartSampleCalculation(longTone, PitchSettings{});
+    }
+    EXPECT_EQ(ended.load(), 2);
+    PepDetachPads(&owner);
+    shortTone->deleteSample();
+    longTone->deleteSample();
 }
 
 TEST(EngineLifetime, UnloadWaitsForRunningWorkersAndLetsGoOfTheDispatcher) {
