@@ -41,8 +41,9 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
   EXPECT_EQ(PepRegistrationLog(),
-            (std::vector<std::string>{"PepKivoDisplay", "PepKivoExternalPreset", "PepKivoPreset",
-                                      "PepKivoBasicPreset", "PepKivoPresetBank", "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
+            (std::vector<std::string>{"PepKivoDisplay", "PepKivoExternalPresetList", "PepKivoPresetList",
+                                      "PepKivoExternalPreset", "PepKivoPreset", "PepKivoBasicPreset", "PepKivoPresetBank",
+                                      "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
                                       "PepKivoDisplayString", "PepKivoDisplayValue", "PepKivoDisplayBase",
                                       "PepParameterInsertSelect", "PepKivoParameterFreeze", "PepKivoParameterDevice",
                                       "PepKivoParameter", "PepUnresolvedKivoParameter", "PepKivoPerformance",
@@ -78,6 +79,8 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivoBasicPreset", "PepKivoBase", true, true},
       {"PepKivoPreset", "PepKivoBasicPreset", true, true},
       {"PepKivoExternalPreset", "PepKivoBasicPreset", true, true},
+      {"PepKivoPresetList", "PepKivoBase", true, false},
+      {"PepKivoExternalPresetList", "PepKivoBase", true, false},
   };
   for (const Row& row : rows) {
     const PepDllRegisterClass* record = PepFindClass(row.name);

@@ -71,7 +71,10 @@ void CModule::DeletePresetLists() {
 }
 
 void CModule::DeleteParameters() {
-  for (int32_t i = Parameters.GetCount() - 1; i >= 0; --i) ParameterAt(i)->Delete();
+  for (int32_t i = Parameters.GetCount() - 1; i >= 0; --i) {
+    ForgetInPresetLists(ParameterAt(i));
+    ParameterAt(i)->Delete();
+  }
   Parameters.RemoveAll();
 }
 
@@ -181,9 +184,23 @@ CUnresolvedParameter* CModule::ParameterByType(uint32_t type, int32_t n) const {
 void CModule::DeleteParameter(CUnresolvedParameter* parameter) {
   if (parameter == nullptr || Parameters.Remove(parameter) == nullptr) return;
   Kind15Parameters.Remove(parameter);
-  for (int32_t i = 0; i < PresetLists.GetCount(); ++i)
-    PresetListLink::ForgetParameter(PresetListAt(i), static_cast<CParameter*>(parameter->Resolved()));
+  ForgetInPresetLists(parameter);
   parameter->Delete();
+}
+
+void CModule::ForgetInPresetLists(CUnresolvedParameter* parameter) {
+  CParameter* resolved = parameter != nullptr ? parameter->Resolved() : nullptr;
+  if (resolved == nullptr) return;
+  auto forget = [resolved](CModule* holder) {
+    for (int32_t i = 0; i < holder->PresetLists.GetCount(); ++i)
+      PresetListLink::ForgetParameter(holder->PresetListAt(i), resolved);
+  };
+  forget(this);
+  CPerformance* performance = Owner;
+  if (performance == nullptr) return;
+  if (performance != this) forget(performance);
+  for (int32_t m = 0; m < performance->ModuleCount(); ++m)
+    if (performance->ModuleAt(m) != this) forget(performance->ModuleAt(m));
 }
 
 CPersistent* CModule::AddPresetList() {

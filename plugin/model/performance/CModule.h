@@ -96,6 +96,9 @@ class CModule : public CPersistent {
   void DeletePresetLists();
   void DeletePages();
   void DeleteParameters();
+  // Every preset list of the performance drops its references to the
+  // parameter: a list may hold parameters of other modules.
+  void ForgetInPresetLists(CUnresolvedParameter* parameter);
   // Writes magic, version and this module as a typed object.
   bool SaveWithHeader(const char* path, uint32_t version);
 };

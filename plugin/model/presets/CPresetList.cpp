@@ -2,6 +2,7 @@
 
 #include "plugin/core/objects/CoreError.h"
 #include "plugin/core/objects/ObjectStream.h"
+#include "plugin/core/objects/ObjectTypeTable.h"
 #include "plugin/core/streams/WordStream.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/presets/CExternalPresetList.h"
@@ -130,6 +131,18 @@ void CPresetList::RemoveParameter(CUnresolvedParameter* parameter) {
   if (parameter == nullptr) return;
   while (parameters_.Remove(static_cast<CPersistent*>(parameter)) != nullptr) {
   }
+}
+
+int32_t CPresetList::ParameterIndex(const CUnresolvedParameter* parameter) const {
+  if (parameter == nullptr) return -1;
+  return parameters_.Find(static_cast<const CPersistent*>(parameter));
+}
+
+bool CPresetList::TakeParameter(CUnresolvedParameter* parameter) {
+  const int32_t index = ParameterIndex(parameter);
+  if (index < 0) return false;
+  parameters_.RemoveAt(index);
+  return true;
 }
 
 int32_t CPresetList::ParameterIndexByUUID(const uint32_t* uuid) const {
@@ -324,6 +337,16 @@ CExternalPresetList* CPresetList::ExternalListAt(int32_t index) const {
   return static_cast<CExternalPresetList*>(static_cast<CPersistent*>(externals_.GetAt(index)));
 }
 
+int32_t CPresetList::ExternalListPosition(const CExternalPresetList* link) const {
+  if (link == nullptr) return -1;
+  return externals_.Find(static_cast<const CPersistent*>(link));
+}
+
+void CPresetList::SetExternalListCount(int32_t count) {
+  externals_.SetSize(
+      count, true, [] { return static_cast<void*>(CExternalPresetList::Create()); }, &DeletePersistent);
+}
+
 CExternalPresetList* CPresetList::InsertExternalList(int32_t index, CPresetList* list) {
   CExternalPresetList* link = static_cast<CExternalPresetList*>(CExternalPresetList::Create());
   if (link == nullptr) return nullptr;
@@ -415,4 +438,13 @@ CPresetFile* CPresetList::DeleteFile(CPresetFile* file) {
   if (LastRestoredFile == file) LastRestoredFile = nullptr;
   file->Delete();
   return nullptr;
+}
+
+void CPresetList::SetFileCount(int32_t count) {
+  if (count < 0 || count > 0x1FFFFFFF) return;
+  for (int32_t i = count; i < files_.GetCount(); ++i)
+    if (FileAt(i) == LastRestoredFile) LastRestoredFile = nullptr;
+  files_.SetSize(
+      count, true, [] { return static_cast<void*>(CreateObjectByType(CPresetFile::kObjectType)); },
+      &DeletePersistent);
 }

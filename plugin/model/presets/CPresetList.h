@@ -48,6 +48,10 @@ class CPresetList : public CPersistent {
   void ReplaceParameter(CUnresolvedParameter* old, CUnresolvedParameter* replacement);
   // Drops the references to a parameter that its module deletes.
   void RemoveParameter(CUnresolvedParameter* parameter);
+  // The first element that is this very object, or -1; taking it out
+  // removes that element only and destroys nothing.
+  int32_t ParameterIndex(const CUnresolvedParameter* parameter) const;
+  bool TakeParameter(CUnresolvedParameter* parameter);
   int32_t ParameterIndexByUUID(const uint32_t* uuid) const;
   CUnresolvedParameter* ParameterByUUID(const uint32_t* uuid) const;
 
@@ -69,6 +73,11 @@ class CPresetList : public CPersistent {
   // External lists.
   int32_t ExternalListCount() const { return externals_.GetCount(); }
   CExternalPresetList* ExternalListAt(int32_t index) const;
+  // The index of this very link, or -1.
+  int32_t ExternalListPosition(const CExternalPresetList* link) const;
+  // New links (constructor values) fill the new entries; dropped ones are
+  // deleted. A count outside 0..0x1FFFFFFF changes nothing.
+  void SetExternalListCount(int32_t count);
   CExternalPresetList* InsertExternalList(int32_t index, CPresetList* list);
   void SetExternalList(int32_t index, CPresetList* list);
   int32_t ExternalListIndex(const CPresetList* list) const;
@@ -83,6 +92,10 @@ class CPresetList : public CPersistent {
   CPresetFile* OpenFileAt(const char* path, int32_t index);
   CPresetFile* AddFile();
   CPresetFile* DeleteFile(CPresetFile* file);
+  // Dropped files are deleted (the last restored one among them is
+  // forgotten); new slots get new files as the object type table makes
+  // them, not attached to the list.
+  void SetFileCount(int32_t count);
 
   uint32_t Version() const { return Flags & kVersionMask; }
   int32_t FreezeGroup() const { return static_cast<int32_t>((Flags & kFreezeGroupMask) >> kFreezeGroupShift); }

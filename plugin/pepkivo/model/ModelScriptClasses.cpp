@@ -10,6 +10,7 @@
 #include "plugin/pepkivo/presets/PepKivoBasicPreset.h"
 #include "plugin/pepkivo/presets/PepKivoPreset.h"
 #include "plugin/pepkivo/presets/PepKivoPresetBank.h"
+#include "plugin/pepkivo/presets/PepKivoPresetList.h"
 
 void SetUpModelScriptClasses() {
   PepKivoBase::SetUp();
@@ -32,4 +33,7 @@ void SetUpModelScriptClasses() {
   PepKivoBasicPreset::SetUp();
   PepKivoPreset::SetUp();
   PepKivoExternalPreset::SetUp();
+  // Preset lists and their links.
+  PepKivoPresetList::SetUp();
+  PepKivoExternalPresetList::SetUp();
 }

@@ -91,6 +91,19 @@ TEST(ModelScriptClasses, RowsInTheirOrder) {
        "PepKivoBasicPreset",
        {"Name", "Category", "Restore", "Delete", "ExternalPresetCount", "ExternalPresetByIndex"}},
       {"PepKivoExternalPreset", "PepKivoBasicPreset", {}},
+      {"PepKivoPresetList",
+       "PepKivoBase",
+       {"AddPCParameter", "AddPCParameters", "AddParameter", "DeleteParameter", "AddParameterByModule",
+        "ParameterCount", "ParameterByIndex", "ParameterByUUID", "ParameterIndex", "Owner", "OwnerUUID",
+        "OwnerContextID", "OwnerVersion", "RestoreCompare", "RestoreLastRestored", "StoreComparePreset",
+        "AddExternalList", "InsertExternalList", "DeleteExternalList", "ExternalListCount", "ExternalListByIndex",
+        "ExternalListIndex", "ExternalPresetListByIndex", "FixedBankPresetCount", "FixedBankCount",
+        "CompareCurrentValuesWithLastRestored", "ComparePresetWithCurrentValues", "LastRestoredPreset", "Comparing",
+        "AddFile", "DeleteFile", "FileCount", "FileByIndex", "CheckFileHeader", "Name", "Public", "Version",
+        "FreezeGroup"}},
+      {"PepKivoExternalPresetList",
+       "PepKivoBase",
+       {"PresetList", "PresetListIndex", "AsReference", "OwnerUUID", "OwnerContextID", "FreezeGroup"}},
   };
   for (const auto& c : classes) {
     const PepDllRegisterClass* record = PepFindClass(c.name);
