@@ -8,6 +8,7 @@
 #include "plugin/pepkivo/instrument/PepKivoInterface.h"
 #include "plugin/core/settings/PepKivoSettings.h"
 #include "plugin/menu/MenuObjectTypes.h"
+#include "plugin/menu/MenuSetUp.h"
 #include "plugin/menu/script/PepKivoDisplay.h"
 #include "plugin/pepkivo/model/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
@@ -37,6 +38,8 @@ void SetUpPepKivo() {
   // (plugin/model/performance/ModelObjectTypes.h, plugin/menu/MenuObjectTypes.h), where a
   // new class adds its entry.
   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
+  // The menus tell the data model where a watching item keeps its layout word.
+  SetUpMenuModelAccess();
 
   ParameterChangeQueue::Reset();
   ControllerEventRing::Reset();

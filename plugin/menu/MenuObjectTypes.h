@@ -15,6 +15,11 @@
 #include "plugin/menu/pages/CMenuPage.h"
 #include "plugin/menu/pages/CMenuPageCollection.h"
 #include "plugin/menu/items/CMenuTextItem.h"
+#include "plugin/menu/items/CMenuParameterItem.h"
+#include "plugin/menu/items/CMenuPerformanceParameterItem.h"
+#include "plugin/menu/items/CMenuExternalParameterItem.h"
+#include "plugin/menu/items/CMenuPresetBankItem.h"
+#include "plugin/menu/items/CMenuPresetItem.h"
 
 #define KIVO_MENU_OBJECT_TYPES                                          \
   {kObjectTypeMenuObject, &CMenuObject::Create},                        \
@@ -28,4 +33,9 @@
       {kObjectTypeMenuControlHandler, &CMenuControlHandler::Create},    \
       {kObjectTypeMenuTextItem, &CMenuTextItem::Create},                \
       {kObjectTypeMenuModuleItem, &CMenuModuleItem::Create},            \
-      {kObjectTypeMenuPageCollection, &CMenuPageCollection::Create}
+      {kObjectTypeMenuPageCollection, &CMenuPageCollection::Create},                  \
+      {kObjectTypeMenuParameterItem, &CMenuParameterItem::Create},                    \
+      {kObjectTypeMenuPerformanceParameterItem, &CMenuPerformanceParameterItem::Create}, \
+      {kObjectTypeMenuExternalParameterItem, &CMenuExternalParameterItem::Create},    \
+      {kObjectTypeMenuPresetBankItem, &CMenuPresetBankItem::Create},                  \
+      {kObjectTypeMenuPresetItem, &CMenuPresetItem::Create}

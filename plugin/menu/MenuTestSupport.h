@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "plugin/menu/MenuObjectTypes.h"
+#include "plugin/menu/MenuSetUp.h"
 #include "plugin/menu/display/PanelHooks.h"
 #include "plugin/model/performance/ModelObjectTypes.h"
 
-inline void FillMenuObjectTypes() { ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES}); }
+inline void FillMenuObjectTypes() {
+  ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
+  SetUpMenuModelAccess();
+}
 
 inline CMenuCommand* Command(int32_t code, std::initializer_list<int32_t> args = {}, uint32_t flags = 0) {
   auto* command = new CMenuCommand(static_cast<uint32_t>(code) | flags);

@@ -84,6 +84,12 @@ void Variant::SetInteger(int32_t value) {
   value_.word = static_cast<uint32_t>(value);
 }
 
+void Variant::SetPointer(void* object) {
+  Clear();
+  header_ = kHeaderPointer;
+  value_.pointer = object;
+}
+
 void Variant::SetFloat(float value) {
   Clear();
   header_ = kHeaderFloat;
@@ -223,6 +229,7 @@ bool Variant::Equals(const Variant& other) const {
       if (!a->elements_[i].Equals(b->elements_[i])) return false;
     return true;
   }
+  if (IsPointer()) return value_.pointer == other.value_.pointer;
   return value_.word == other.value_.word;
 }
 
@@ -271,13 +278,20 @@ Variant& Variant::Assign(const Variant& other) {
     std::memcpy(value_.payload, other.value_.payload, otherWords * 4);
   } else {
     value_.payload = nullptr;
-    value_.word = other.value_.word;
+    if (other.IsPointer())
+      value_.pointer = other.value_.pointer;
+    else
+      value_.word = other.value_.word;
   }
   header_ = other.header_;
   return *this;
 }
 
 void Variant::Write(WordStream& stream) const {
+  if (IsPointer()) {
+    Variant().Write(stream);
+    return;
+  }
   if (IsInteger() && GetInteger() >= 0) {
     const uint32_t word = value_.word | kShortIntegerFlag;
     stream.WriteWord(&word);

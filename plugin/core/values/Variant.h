@@ -22,12 +22,16 @@ class Variant {
   static constexpr uint32_t kTypeString = 0x01;
   static constexpr uint32_t kTypeArray = 0x02;
   static constexpr uint32_t kTypeObjectKey = 0x03;
+  // An object of the running plug-in (a parameter handed along with a menu
+  // event): in memory only, never owned; it is written as the empty value.
+  static constexpr uint32_t kTypePointer = 0x04;
   static constexpr uint32_t kTypeInteger = 0x10;  // with a size: an integer array
   static constexpr uint32_t kTypeFloat = 0x20;    // with a size: a float array
 
   static constexpr uint32_t kHeaderString = 0x01000000;
   static constexpr uint32_t kHeaderArray = 0x02000000;
   static constexpr uint32_t kHeaderObjectKey = 0x03000000;
+  static constexpr uint32_t kHeaderPointer = 0x04000000;
   static constexpr uint32_t kHeaderInteger = 0x10000000;
   static constexpr uint32_t kHeaderFloat = 0x20000000;
 
@@ -58,6 +62,7 @@ class Variant {
   bool IsVariantArray() const { return header_ == kHeaderArray; }
   // Only a key of exactly five words is an object key; other sizes are blocks.
   bool IsObjectKey() const { return header_ == (kHeaderObjectKey | kObjectKeySize); }
+  bool IsPointer() const { return header_ == kHeaderPointer; }
 
   int32_t GetInteger() const { return static_cast<int32_t>(value_.word); }
   float GetFloat() const;
@@ -68,6 +73,7 @@ class Variant {
   // The characters of a string (an empty text for any other kind).
   const char* GetCString() const;
   bool GetObjectKey(UuidRef& key) const;
+  void* GetPointer() const { return IsPointer() ? value_.pointer : nullptr; }
 
   // Frees the payload or the variant array and makes the variant empty.
   void Clear();
@@ -83,6 +89,7 @@ class Variant {
   // does not fit.
   uint32_t* SetPayload(uint32_t type, uint32_t sizeBytes);
   bool SetObjectKey(const UuidRef& key);
+  void SetPointer(void* object);
   // Makes this a variant array of n elements (keeping the array it has).
   bool SetArray(int32_t n);
 
@@ -129,5 +136,6 @@ class Variant {
     uint32_t word;
     uint32_t* payload;
     VariantArray* array;
+    void* pointer;
   } value_;
 };

@@ -113,8 +113,11 @@ CMenuCommandTarget* CMenuCommandTarget::LevelsUp(int32_t levels) {
 }
 
 bool CMenuCommandTarget::OfferToHandlers(CMenuEvent* event) {
-  for (int32_t i = 0; i < Handlers.GetCount(); ++i)
+  const MenuObjectWatch self(this);
+  for (int32_t i = 0; i < Handlers.GetCount(); ++i) {
     if (HandlerAt(i)->HandleEvent(this, event)) return true;
+    if (self.Gone()) return true;
+  }
   return false;
 }
 

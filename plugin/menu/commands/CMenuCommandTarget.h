@@ -10,6 +10,20 @@ class CMenuDisplay;
 class CMenuEvent;
 class CModule;
 
+// Remembers a menu object so that the code that ran a command can tell
+// whether the command deleted it: a slot or multi-mode change deletes a
+// module with its pages, lines, items and their handlers.
+class MenuObjectWatch {
+ public:
+  explicit MenuObjectWatch(const RIOObject* object)
+      : object_(object), serial_(object != nullptr ? object->Serial() : 0) {}
+  bool Gone() const { return object_ == nullptr || !RIOObject::IsLive(object_, serial_); }
+
+ private:
+  const RIOObject* object_;
+  uint64_t serial_;
+};
+
 // A node of the menu tree (display, page, line, item): it offers events to
 // its control handlers and executes commands or passes them on, up to its
 // parent or, at the top, to its display.

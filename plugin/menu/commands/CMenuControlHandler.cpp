@@ -90,8 +90,19 @@ bool CMenuControlHandler::HandleEvent(CMenuCommandTarget* target, CMenuEvent* ev
   const int32_t step = event->Step;
   if (HasFlag(kFullStep)) event->Step = -1;
   bool stop = false;
+  // A command may delete the target with this handler (a slot change
+  // deletes the module of the item): the list ends there, and the event
+  // counts as handled, so that nothing on its way touches what is gone.
+  const MenuObjectWatch targetWatch(target);
+  const MenuObjectWatch handlerWatch(this);
   // A command may change the list (a script handler); walk by index.
-  for (int32_t i = 0; i < Commands.GetCount() && !stop; ++i) RunCommand(target, CommandAt(i), event, &stop);
+  for (int32_t i = 0; i < Commands.GetCount() && !stop; ++i) {
+    RunCommand(target, CommandAt(i), event, &stop);
+    if (targetWatch.Gone() || handlerWatch.Gone()) {
+      event->Step = step;
+      return true;
+    }
+  }
   event->Step = step;
   return !HasFlag(kNotHandled);
 }
@@ -103,5 +114,6 @@ void CMenuControlHandler::RunCommand(CMenuCommandTarget* target, CMenuCommand* c
     if (at != nullptr) at->Execute(command, event);
     return;
   }
-  if (target->Execute(command, event) != 0 && command->BreaksIfHandled()) *stop = true;
+  const MenuObjectWatch commandWatch(command);
+  if (target->Execute(command, event) != 0 && !commandWatch.Gone() && command->BreaksIfHandled()) *stop = true;
 }

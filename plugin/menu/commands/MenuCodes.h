@@ -48,8 +48,21 @@ constexpr int32_t kPutCursor = 27;
 constexpr int32_t kCursorRight = 8;
 constexpr int32_t kCursorLeft = 9;
 constexpr int32_t kShowItem = 31;
-// Module items (and, with the second road, parameter and preset items).
+// Module, parameter, bank and preset items.
 constexpr int32_t kSetIndex = 20;
 constexpr int32_t kStepIndex = 21;
 constexpr int32_t kTakeOver = 24;
+// Parameter items, bank and preset items.
+constexpr int32_t kApplyValue = 22;      // bank, preset item: select, restore or store a name
+constexpr int32_t kReadValue = 23;       // bank, preset item: take over
+constexpr int32_t kStepName = 25;
+constexpr int32_t kStepValue = 26;
+constexpr int32_t kNewBank = 28;         // preset item: store
+constexpr int32_t kStorePreset = 29;
+constexpr int32_t kDeleteEntry = 30;
+constexpr int32_t kSetValue = 32;
+constexpr int32_t kToggleValue = 33;     // bank item: move the file to the other drive
+constexpr int32_t kParameterPage = 34;
+constexpr int32_t kStepElement = 35;
+constexpr int32_t kStoreSettingsWord = 72;
 }  // namespace MenuCode

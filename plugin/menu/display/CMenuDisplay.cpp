@@ -10,6 +10,7 @@
 #include "plugin/menu/commands/CMenuCommand.h"
 #include "plugin/menu/commands/CMenuEvent.h"
 #include "plugin/menu/items/CMenuItem.h"
+#include "plugin/menu/items/ParameterItemBase.h"
 #include "plugin/menu/pages/CMenuLine.h"
 #include "plugin/menu/pages/CMenuPage.h"
 #include "plugin/menu/pages/CMenuPageCollection.h"
@@ -145,7 +146,10 @@ void CMenuDisplay::ShowStartPage() {
 }
 
 void CMenuDisplay::ModuleCleared(CModule* module) {
-  if (module == nullptr || OwnerModule != module) return;
+  if (module == nullptr) return;
+  // Items that took the module over from others, or browse its pages, drop it.
+  ParameterItemBase::ForgetModuleEverywhere(module);
+  if (OwnerModule != module) return;
   ShowStartPage();
   // The module's pages are going: the display must not keep showing them.
   if (OwnerModule == module) {

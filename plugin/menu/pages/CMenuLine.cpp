@@ -231,12 +231,16 @@ void CMenuLine::NotifyPresetRestored(CPersistent* presetList) {
 bool CMenuLine::HandleEvent(CMenuEvent* event) {
   EventNesting nesting;
   if (!nesting.Allowed() || event == nullptr) return false;
+  // An item's command may delete this line (with its module): then the
+  // event ends as handled.
+  const MenuObjectWatch self(this);
   CMenuItem* focused = FocusedItem();
   if (focused != nullptr && focused->HandleEvent(event)) return true;
-  if (OfferToHandlers(event)) return true;
+  if (self.Gone() || OfferToHandlers(event)) return true;
   for (int32_t i = 0; i < Items.GetCount(); ++i) {
     CMenuItem* item = ItemAt(i);
     if (item != focused && item->HandleEvent(event)) return true;
+    if (self.Gone()) return true;
   }
   return false;
 }

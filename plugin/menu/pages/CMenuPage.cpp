@@ -1,4 +1,5 @@
 #include "plugin/menu/pages/CMenuPage.h"
+#include "plugin/menu/items/ParameterItemBase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,8 @@ constexpr int32_t kMinLineWords = 3;
 
 CMenuPage::~CMenuPage() {
   if (CMenuDisplay* display = GetDisplay()) display->OnPageDeleted(this);
+  // A picker browsing this page lets it go.
+  ParameterItemBase::ForgetPageEverywhere(this);
   DeleteLines();
 }
 
@@ -237,12 +240,14 @@ bool CMenuPage::HandleEvent(CMenuEvent* event) {
   EventNesting nesting;
   if (!nesting.Allowed() || event == nullptr) return false;
   BusyHold busy(this);
+  const MenuObjectWatch self(this);
   CMenuLine* cursorLine = GetRowLine(CursorRow());
   if (cursorLine != nullptr && cursorLine->HandleEvent(event)) return true;
-  if (OfferToHandlers(event)) return true;
+  if (self.Gone() || OfferToHandlers(event)) return true;
   for (int32_t row = 0; row < 2; ++row) {
     CMenuLine* line = GetRowLine(row);
     if (line != nullptr && line != cursorLine && line->HandleEvent(event)) return true;
+    if (self.Gone()) return true;
   }
   return false;
 }

@@ -24,17 +24,19 @@ class CMenuPage : public CMenuCommandTarget {
   // (when a release is pending) only once the outermost hold ends.
   class BusyHold {
    public:
-    explicit BusyHold(CMenuPage* page) : page_(page) {
+    explicit BusyHold(CMenuPage* page) : page_(page), watch_(page) {
       if (page_ != nullptr) page_->RaiseBusy();
     }
+    // A page deleted meanwhile (its module went) is not touched.
     ~BusyHold() {
-      if (page_ != nullptr) page_->LowerBusy();
+      if (page_ != nullptr && !watch_.Gone()) page_->LowerBusy();
     }
     BusyHold(const BusyHold&) = delete;
     BusyHold& operator=(const BusyHold&) = delete;
 
    private:
     CMenuPage* page_;
+    MenuObjectWatch watch_;
   };
 
   CMenuPage() = default;

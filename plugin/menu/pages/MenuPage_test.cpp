@@ -434,16 +434,6 @@ TEST(MenuBodies, ALineEndsAtAnEntryThatIsNoMenuItem) {
   EXPECT_EQ(page.LineAt(0)->ItemCount(), 1);
   EXPECT_EQ(page.LineAt(0)->Focused, 0);
   EXPECT_EQ(debug.Text(), CoreErrorText(kErrorSerialisation));
-
-  // An item class of the second road (a parameter item) is not built: the
-  // line stops there quietly.
-  debug.Clear();
-  MemoryWordStream second;
-  LoadWords(second, {0, 0, 2, 11, 0, 0, 0, 0});
-  CMenuLine line;
-  EXPECT_EQ(line.Read(second), 0);
-  EXPECT_EQ(line.ItemCount(), 0);
-  EXPECT_EQ(debug.Text(), "");
 }
 
 TEST(MenuBodies, PagesAndLinesRoundTrip) {

@@ -277,6 +277,7 @@ bool CPresetFile::IsWritable() { return !IsReadOnly() && stream_ && ReopenStream
 WordStream* CPresetFile::CreateFile(const char* path, bool writeTable) {
   DeleteStream();
   ClearBanks();
+  devicePath_ = path != nullptr ? path : "";
   FileWordStream* stream = OpenFileStream(path, "w+b");
   mode_ &= ~kReadOnly;
   if (stream == nullptr || !stream->IsOpen()) {

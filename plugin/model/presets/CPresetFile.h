@@ -128,6 +128,11 @@ class CPresetFile : public CPersistent {
   CPreset* PresetOfSelectedBank(int32_t slot);
   CPreset* SelectPreset(int32_t bank, int32_t slot);
   void SetSelectedPresetIndex(int32_t slot) { selectedPreset_ = slot; }
+  // Chooses the selected bank without loading it.
+  void SetSelectedBankIndex(int32_t index) { selectedBank_ = index; }
+  // The instrument path the stream was opened or created by (the stream's
+  // own name is the mirror's local path); empty before any.
+  const std::string& DevicePathName() const { return devicePath_; }
   bool RestorePreset();
   bool StorePreset();
   bool PlayCategoryMidiFile(uint8_t flags);

@@ -1,0 +1,5 @@
+#pragma once
+// What the menus register with the data model at the plug-in's set-up (and
+// the tests' set-up): where a slot parameter finds the layout word of the
+// menu item that watches it.
+void SetUpMenuModelAccess();
