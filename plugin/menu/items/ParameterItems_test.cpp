@@ -1,11 +1,15 @@
 #include "plugin/menu/items/CMenuParameterItem.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/base/services/TempDirectory.h"
+#include "plugin/core/files/LocalMirror.h"
+#include "plugin/core/settings/Settings.h"
 #include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/menu/MenuTestSupport.h"
 #include "plugin/menu/items/CMenuExternalParameterItem.h"
@@ -35,6 +39,9 @@ std::string Rendered(CMenuItem& item, int width) {
   char buffer[41];
   std::memset(buffer, ' ', sizeof buffer);
   item.Render(buffer, width);
+  // As the display shows it: zeros as blanks.
+  for (char& c : buffer)
+    if (c == '\0') c = ' ';
   return std::string(buffer, static_cast<size_t>(width + 1));
 }
 
@@ -235,4 +242,371 @@ TEST_F(ParameterItems, IndexCodesClampAndValuesToggle) {
   EXPECT_EQ(shown->Value.GetInteger(), 9);
   Run(item, 33);
   EXPECT_EQ(shown->Value.GetInteger(), 3);
+}
+
+TEST_F(ParameterItems, ValuesAreSetAndSteppedThroughTheDisplayObject) {
+  RecordingMidiEngine engine;
+  CParameter* plain = AddParameter("Plain", 4, 0, 10, false);
+  plain->MIDIController = 7;
+  CParameter* shown = AddParameter("Shown", 0, 0, 100, true);
+  auto* item = ShowItem<CMenuParameterItem>(0, 2);
+
+  // Without display object: the integer takes the value and is sent; an
+  // equal value is sent again.
+  Run(item, 32, {6});
+  EXPECT_EQ(plain->Value.GetInteger(), 6);
+  Run(item, 32, {6});
+  EXPECT_EQ(engine.controllerValues.size(), 2u);
+
+  // With one: the ranged value moves and is written into the parameter.
+  item->ParameterIndex = 1;
+  Run(item, 32, {40});
+  EXPECT_EQ(shown->DisplayObject->RangedValue, 40);
+  EXPECT_EQ(shown->Value.GetInteger(), 40);
+
+  // Code 26 steps with the event's step, forced to 1 by edit mode 2.
+  std::unique_ptr<CMenuCommand> step(Command(26, {1}));
+  CMenuEvent fast(0, -1);
+  item->Execute(step.get(), &fast);
+  EditModeWord::Set(2);
+  item->Execute(step.get(), &fast);
+  EditModeWord::Set(0);
+  EXPECT_EQ(DisplayOf(shown)->speeds, (std::vector<float>{-1.0f, 1.0f}));
+  EXPECT_EQ(fast.Step, 1);
+
+  // Code 35 moves the element index within the value's words (a scalar
+  // has none to move to) and steps as 26 does.
+  Run(item, 35, {3});
+  EXPECT_EQ(item->GetElementIndex(), 3);
+  EXPECT_EQ(DisplayOf(shown)->speeds.size(), 3u);
+  Variant words;
+  words.SetPayload(Variant::kTypeInteger, 8);
+  shown->Value.Assign(words);
+  Run(item, 35, {3});
+  EXPECT_EQ(item->GetElementIndex(), 1);
+  Run(item, 35, {-9});
+  EXPECT_EQ(item->GetElementIndex(), 0);
+}
+
+TEST_F(ParameterItems, RenderModesAndTheWatchList) {
+  CParameter* plain = AddParameter("Cutoff", 50, 0, 100, false);
+  std::memcpy(plain->ShortName, Packed("Cut").data(), 4);
+  CParameter* shown = AddParameter("Volume", 55, 0, 100, true);
+  auto* item = ShowItem<CMenuParameterItem>(0, 0);
+  display->GoToPage(0, 0, 0);
+  struct Case {
+    int32_t index, mode;
+    const char* text;
+  } cases[] = {
+      {0, 0, "Cutoff    "},
+      {0, 1, "Cut       "},
+      {0, 2, "50        "},
+      {1, 2, "55        "},
+      {0, 3, "          "},           // no display object: no unit
+      {0, 4, "\x0F\x0F\x0F\x0F\x0F     "},  // 50 of 0-100 over 10 columns
+      {1, 4, "\x0F\x0F\x0F\x0F\x0F\x0D    "},
+      {0, 5, "1         "},
+      {0, -1, "          "},  // a negative mode shows nothing
+  };
+  for (const Case& c : cases) {
+    item->ParameterIndex = c.index;
+    item->DisplayMode = c.mode;
+    EXPECT_EQ(Rendered(*item, 10), std::string(c.text) + " ") << c.mode;
+  }
+  EXPECT_EQ(display->CharacterMode, 2u);
+
+  // Each render watches the shown parameter; a change reaches the item and
+  // marks the display for redraw.
+  item->ParameterIndex = 1;
+  const int32_t before = display->WatchCount();
+  Rendered(*item, 10);
+  EXPECT_EQ(display->WatchCount(), before + 1);
+  EXPECT_EQ(display->WatchAt(before).parameter, shown);
+  display->RedrawPending = false;
+  shown->OnChanged();
+  EXPECT_TRUE(display->RedrawPending);
+
+  // A full watch list takes no more entries (a redraw starts it afresh).
+  display->Redraw();
+  while (display->WatchCount() < CMenuDisplay::kMaxWatches) Rendered(*item, 10);
+  item->ParameterIndex = 0;
+  Rendered(*item, 10);
+  display->RedrawPending = false;
+  plain->OnChanged();
+  EXPECT_FALSE(display->RedrawPending);
+}
+
+TEST_F(ParameterItems, ModeTwelveShowsTheParameterItsKeyNamesAndWatchesBoth) {
+  CParameter* target = AddParameter("Target", 33, 0, 100, true);
+  CParameter* holder = AddParameter("Holder", 0, 0, 0, false);
+  holder->Value.SetObjectKey(target->Key);
+  auto* item = ShowItem<CMenuParameterItem>(1, 12);
+  EXPECT_EQ(item->GetShownParameter(), target);
+  display->GoToPage(0, 0, 0);
+  display->Redraw();
+  EXPECT_EQ(Rendered(*item, 10), "33         ");
+  bool holderWatched = false, targetWatched = false;
+  for (int32_t i = 0; i < display->WatchCount(); ++i) {
+    holderWatched = holderWatched || (display->WatchAt(i).parameter == holder && display->WatchAt(i).item == item);
+    targetWatched = targetWatched || (display->WatchAt(i).parameter == target && display->WatchAt(i).item == item);
+  }
+  EXPECT_TRUE(holderWatched);
+  EXPECT_TRUE(targetWatched);
+  // A key that names nothing shows nothing.
+  UuidRef nowhere = target->Key;
+  nowhere.uuid[0] ^= 0x100;
+  holder->Value.SetObjectKey(nowhere);
+  EXPECT_EQ(item->GetShownParameter(), nullptr);
+  EXPECT_EQ(Rendered(*item, 10), "           ");
+}
+
+TEST_F(ParameterItems, AWatchedSlotMarksItsItemAsOpeningASubMenu) {
+  auto* slot = new CParameterDevice();
+  auto* range = new CDisplayValue();
+  range->RangeMin = 0;
+  range->RangeMax = 4;
+  slot->SetDisplayObject(range);
+  performance.AddParameter(slot);
+  auto* item = ShowItem<CMenuParameterItem>(0, 2);
+  range->RangedValue = 2;
+  display->WatchParameter(slot, item);
+  EXPECT_NE(item->Layout & CMenuItem::kSubMenuClk, 0u);
+  EXPECT_FALSE(CMenuPerformanceParameterItem::IsPickable(item));
+  range->RangedValue = 0;
+  display->WatchParameter(slot, item);
+  EXPECT_EQ(item->Layout & CMenuItem::kSubMenuClk, 0u);
+  EXPECT_TRUE(CMenuPerformanceParameterItem::IsPickable(item));
+  range->RangeMin = 1;
+  range->RangedValue = 2;
+  display->WatchParameter(slot, item);
+  EXPECT_EQ(item->Layout & CMenuItem::kSubMenuClk, 0u);
+}
+
+TEST_F(ParameterItems, TheSettingsWordIsSavedOnlyWhenItDiffers) {
+  const std::string dir = MakeTempDirectory("kivo-settings");
+  ScopedMirrorRoot root(wxString(dir + "/"));
+  wxFileName::Mkdir(dir + "/IF", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+  CParameter* word = AddParameter("Scdt", 1, 0, 10, false);
+  auto* item = ShowItem<CMenuParameterItem>(0, 2);
+  const std::string file = dir + "/IF/Settings.kse";
+
+  // Unreadable file: compared with the default 1, which is equal: nothing.
+  EXPECT_EQ(Run(item, 72), 1);
+  EXPECT_FALSE(wxFileName::FileExists(file));
+  word->Value.SetInteger(5);
+  Run(item, 72);
+  CSettings saved;
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.scdt, 5u);
+  // An equal word leaves the file alone (the bytes added at its end stay);
+  // another one rewrites it.
+  FILE* f = std::fopen(file.c_str(), "ab");
+  ASSERT_NE(f, nullptr);
+  std::fputs("zz", f);
+  std::fclose(f);
+  const auto size = wxFileName::GetSize(file);
+  Run(item, 72);
+  EXPECT_EQ(wxFileName::GetSize(file), size);
+  CSettings again;
+  word->Value.SetInteger(6);
+  Run(item, 72);
+  ASSERT_TRUE(again.Load());
+  EXPECT_EQ(again.scdt, 6u);
+  // NotHandled lets the command go on (to the display's panel command, for 100).
+  std::unique_ptr<CMenuCommand> panelCommand(Command(100, {9}, CMenuCommand::kNotHandled));
+  item->Execute(panelCommand.get(), nullptr);
+  ASSERT_EQ(panel.Tags(), (std::vector<int32_t>{9, 9}));
+  EXPECT_EQ(panel.calls[panel.calls.size() - 2], "command 9 6");
+  wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+}
+
+namespace {
+
+// A parameter of the performance whose change deletes a module, as a slot
+// change deletes the module it held.
+class ModuleDeletingParameter : public CParameter {
+ public:
+  void OnChanged() override {
+    if (victim == nullptr) return;
+    CModule* module = victim;
+    victim = nullptr;
+    module->OwnerPerformance()->RemoveModule(module);
+    module->Delete();
+  }
+  CModule* victim = nullptr;
+};
+
+// A page's line of parameter items (columns 0-3, 4-7, ...), selectable.
+CMenuLine* ParameterLine(std::initializer_list<int32_t> indexes) {
+  auto* line = new CMenuLine();
+  int32_t column = 0;
+  for (int32_t index : indexes) {
+    auto* item = new CMenuParameterItem();
+    item->SetColumns(column, column + 4);
+    column += 4;
+    item->ParameterIndex = index;
+    item->Layout |= CMenuItem::kSelectable;
+    line->Items.Add(item);
+    item->Parent = line;
+  }
+  if (line->ItemCount() > 0) line->Focused = 0;
+  return line;
+}
+
+}  // namespace
+
+TEST_F(ParameterItems, ACommandThatDeletesItsItemsModuleEndsTheHandlersList) {
+  auto* killer = new ModuleDeletingParameter();
+  killer->Key = ParameterKey(77, 0);
+  killer->Value.Assign(IntValue(0));
+  killer->RangeMax = 10;
+  killer->Flags |= CParameter::kDisableSend2PC;
+  performance.AddParameter(killer);
+  CModule* module = AddModule(1, "Slot");
+  killer->victim = module;
+  auto* item = new CMenuExternalParameterItem();
+  item->SetColumns(0, 10);
+  item->Layout |= CMenuItem::kSelectable;
+  item->ParameterKey = killer->Key;
+  item->AddHandler(Handler(50, {Command(32, {3}), Command(100, {77})}));
+  AddPage(Page(0, {Line({TextItem(0, 3, "t")}), Line({item})}), module);
+  display->GoToPage(0, 1, 0);
+  ASSERT_EQ(display->CurrentPage()->GetFocusedItem(), item);
+
+  EXPECT_TRUE(Send(50));
+  EXPECT_EQ(performance.ModuleByContextID(1), nullptr);
+  EXPECT_EQ(killer->Value.GetInteger(), 3);
+  EXPECT_TRUE(panel.Tags().empty());  // the second command never ran
+  display->Redraw();
+}
+
+TEST_F(ParameterItems, ATakenOverModuleIsDroppedWhenItIsCleared) {
+  CModule* module = AddModule(1, "Synth");
+  AddParameter("M0", 1, 0, 10, false, module);
+  AddParameter("M1", 2, 0, 10, false, module);
+  CMenuPage* source = AddPage(Page(3, {Line({TextItem(0, 3, "t")}), ParameterLine({1})}), module);
+  auto* item = ShowItem<CMenuParameterItem>(0, 0);
+  AddParameter("Own", 5, 0, 10, false);
+  item->Page()->ReturnKey1 = MakePageKey(1, 3);
+  source->SetCursor(1, 0, false);
+  EXPECT_EQ(Run(item, 24, {2}), 1);
+  EXPECT_EQ(item->GetModule(), module);
+  EXPECT_EQ(item->ParameterIndex, 1);
+  EXPECT_EQ(Rendered(*item, 10), "M1         ");
+
+  performance.RemoveModule(module);
+  module->Delete();
+  EXPECT_EQ(item->GetModule(), nullptr);
+  EXPECT_EQ(item->GetParameter(), nullptr);
+  EXPECT_EQ(Rendered(*item, 10), "           ");
+}
+
+class Pickers : public ParameterItems {
+ protected:
+  void SetUp() override {
+    ParameterItems::SetUp();
+    holder = AddParameter("Holder", 0, 0, 0, false);  // 0
+    for (const char* name : {"A", "B", "C", "D", "E"}) AddParameter(name, 1, 0, 10, false);  // 1-5
+    holder->Value.SetObjectKey(performance.ParameterAt(1)->Key);
+    // Page 5: a title, A and B, a line of text only, C and D (D opens a
+    // sub-menu: its select handler goes to page 6, which holds E).
+    CMenuLine* cd = ParameterLine({3, 4});
+    cd->ItemAt(1)->Layout |= CMenuItem::kSubMenuClk;
+    cd->ItemAt(1)->AddHandler(Handler(20, {Command(2, {6})}));
+    CMenuTextItem* text = TextItem(0, 3, "x");
+    text->Layout &= ~CMenuItem::kSelectable;
+    root = AddPage(Page(5, {Line({TextItem(0, 3, "t")}), ParameterLine({1, 2}), Line({text}), cd}));
+    sub = AddPage(Page(6, {Line({TextItem(0, 3, "s")}), ParameterLine({5})}));
+    picker = new CMenuPerformanceParameterItem();
+    picker->SetColumns(0, 8);
+    picker->Layout |= CMenuItem::kSelectable;
+    picker->DisplayMode = 10;
+    picker->RootKey = MakePageKey(0, 5);
+    picker->AddHandler(Recorder(3, 33));
+    AddPage(Page(0, {Line({TextItem(0, 3, "p")}), Line({picker})}));
+    display->GoToPage(0, 0, 0);
+  }
+  CParameter* Focused() {
+    auto* item = dynamic_cast<ParameterItemBase*>(picker->RootPage()->GetFocusedItem());
+    return item != nullptr ? item->GetParameter() : nullptr;
+  }
+  CParameter* holder = nullptr;
+  CMenuPage* root = nullptr;
+  CMenuPage* sub = nullptr;
+  CMenuPerformanceParameterItem* picker = nullptr;
+};
+
+TEST_F(Pickers, BrowseWrapPickAndEnterSubPages) {
+  EXPECT_EQ(picker->GetParameter(), performance.ParameterAt(1));
+  EXPECT_EQ(Run(picker, 21, {1}), 1);
+  ASSERT_EQ(picker->RootPage(), root);
+  EXPECT_EQ(root->BusyDepth(), 1);
+  EXPECT_EQ(Focused(), performance.ParameterAt(2));
+  // Forward past the last item: the next line has nothing to select, so
+  // line 1 again.
+  Run(picker, 21, {1});
+  EXPECT_EQ(root->GetRowLineIndex(1), 1);
+  EXPECT_EQ(Focused(), performance.ParameterAt(1));
+  // Backward from the first: below line 1 wraps to the last line, whose
+  // last selectable item takes the focus.
+  Run(picker, 21, {-1});
+  EXPECT_EQ(root->GetRowLineIndex(1), 3);
+  EXPECT_EQ(root->GetFocusedItem(), root->LineAt(3)->ItemAt(1));
+  // The picker shows the focused item, with the relay mark when it can be
+  // picked; D cannot (it opens a sub-menu).
+  Run(picker, 21, {-1});
+  EXPECT_EQ(Focused(), performance.ParameterAt(3));
+  EXPECT_EQ(Rendered(*picker, 8), "\x0F" "C       ");
+  Run(picker, 21, {1});
+  EXPECT_EQ(Rendered(*picker, 8), "\x0C" "D       ");
+
+  // 22 on D follows its select handler into page 6; 3 goes back.
+  Run(picker, 22);
+  ASSERT_EQ(picker->RootPage(), sub);
+  EXPECT_EQ(sub->BusyDepth(), 1);
+  EXPECT_EQ(root->BusyDepth(), 0);
+  EXPECT_EQ(sub->ReturnKey1, MakePageKey(0, 5));
+  EXPECT_EQ(Focused(), performance.ParameterAt(5));
+  Run(picker, 3);
+  EXPECT_EQ(picker->RootPage(), root);
+  Run(picker, 3);  // at the root key's page: stays
+  EXPECT_EQ(picker->RootPage(), root);
+
+  // 22 on a pickable item writes its key, leaves picker mode and tells the item.
+  Run(picker, 21, {-1});
+  ASSERT_EQ(Focused(), performance.ParameterAt(3));
+  Run(picker, 22);
+  EXPECT_EQ(holder->Value.GetHeader(), 0x03000014u);
+  UuidRef key;
+  ASSERT_TRUE(holder->Value.GetObjectKey(key));
+  EXPECT_EQ(key, performance.ParameterAt(3)->Key);
+  EXPECT_EQ(picker->DisplayMode, 0);
+  EXPECT_EQ(picker->RootPage(), nullptr);
+  EXPECT_EQ(root->BusyDepth(), 0);
+  EXPECT_EQ(panel.Tags(), (std::vector<int32_t>{33}));
+  EXPECT_EQ(picker->GetParameter(), performance.ParameterAt(3));
+  // Out of picker mode code 3 is ignored.
+  EXPECT_EQ(Run(picker, 3), 1);
+}
+
+TEST_F(Pickers, TheRootPageIsLetGoWithItsModule) {
+  CModule* module = AddModule(2, "Fx");
+  AddParameter("F", 1, 0, 10, false, module);
+  CMenuPage* page = AddPage(Page(1, {Line({TextItem(0, 3, "f")}), ParameterLine({0})}), module);
+  EXPECT_EQ(Run(picker, 24, {1, 2}), 1);
+  EXPECT_EQ(picker->RootKey, MakePageKey(2, 1));
+  EXPECT_EQ(picker->RootPage(), page);
+  EXPECT_EQ(root->BusyDepth(), 0);
+  performance.RemoveModule(module);
+  module->Delete();
+  EXPECT_EQ(picker->RootPage(), nullptr);
+  EXPECT_EQ(Run(picker, 21, {1}), 1);  // the root key's page is looked for again: gone
+  EXPECT_EQ(picker->RootPage(), nullptr);
+  // 24 naming no module keeps the key and browses nothing.
+  picker->RootKey = MakePageKey(0, 5);
+  Run(picker, 24, {1, 9});
+  EXPECT_EQ(picker->RootKey, MakePageKey(0, 5));
+  EXPECT_EQ(picker->RootPage(), nullptr);
+  Run(picker, 21, {1});
+  EXPECT_EQ(picker->RootPage(), root);
 }
