@@ -9,7 +9,7 @@
 #include "plugin/core/settings/PepKivoSettings.h"
 #include "plugin/menu/MenuObjectTypes.h"
 #include "plugin/menu/MenuSetUp.h"
-#include "plugin/menu/script/PepKivoDisplay.h"
+#include "plugin/pepkivo/menu/MenuScriptClasses.h"
 #include "plugin/pepkivo/model/ModelScriptClasses.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/midi/ControllerEventRing.h"
@@ -28,8 +28,8 @@ void SetUpPepKivo() {
   PepKivoSettings::SetUp();
   // The data model's classes: modules, performances, parameters, displays.
   SetUpModelScriptClasses();
-  // The menus' classes.
-  PepKivoDisplay::SetUp();
+  // The menus' classes: commands, targets, handlers, display, items, lines, pages.
+  SetUpMenuScriptClasses();
 
   // Core globals follow, in their order, each registering its release.
 

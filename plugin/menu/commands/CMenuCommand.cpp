@@ -16,10 +16,14 @@ int32_t CMenuCommand::IntArgument(int32_t n, int32_t fallback) const {
 }
 
 bool CMenuCommand::AddIntArgument(int32_t value) {
-  if (Arguments.GetCount() >= kMaxArguments) return false;
   Variant argument;
   argument.SetInteger(value);
-  return Arguments.Add(argument);
+  return AddArgument(argument);
+}
+
+bool CMenuCommand::AddArgument(const Variant& value) {
+  if (Arguments.GetCount() >= kMaxArguments) return false;
+  return Arguments.Add(value);
 }
 
 int CMenuCommand::Read(WordStream& stream) {

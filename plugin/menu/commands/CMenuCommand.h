@@ -45,6 +45,8 @@ class CMenuCommand : public CPersistent {
   int32_t IntArgument(int32_t n, int32_t fallback = -1) const;
   // Appends an integer argument; false when the command holds 255 already.
   bool AddIntArgument(int32_t value);
+  // Appends any argument, under the same limit.
+  bool AddArgument(const Variant& value);
 
   static CPersistent* Create();
 

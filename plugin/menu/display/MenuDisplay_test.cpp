@@ -12,7 +12,7 @@
 #include "plugin/core/values/TestWords.h"
 #include "plugin/menu/display/DisplayLines.h"
 #include "plugin/menu/MenuTestSupport.h"
-#include "plugin/menu/script/PepKivoDisplay.h"
+#include "plugin/pepkivo/menu/PepKivoDisplay.h"
 #include "plugin/midi/CMidiEngine.h"
 #include "plugin/model/parameters/CParameter.h"
 

@@ -19,20 +19,6 @@ void RegisterModelScriptClasses() {
 
 namespace {
 
-std::vector<std::string> RowNames(const char* className) {
-  std::vector<std::string> names;
-  PepDispatch* wrapper = PepMakeWrapper(className, nullptr);
-  if (!wrapper) return names;
-  for (const PepFuncInfo* row = wrapper->GetMethodTable(); row && row->name; ++row) {
-    names.push_back(row->name);
-    EXPECT_EQ(row->flags, 1u);
-    EXPECT_EQ(row->firstIndex, 0xFFFF);
-  }
-  EXPECT_EQ(wrapper->GetSecondTable()->name, nullptr);
-  wrapper->DropHostRef();
-  return names;
-}
-
 using Names = std::vector<std::string>;
 
 TEST(ModelScriptClasses, RowsInTheirOrder) {
@@ -109,7 +95,7 @@ TEST(ModelScriptClasses, RowsInTheirOrder) {
     const PepDllRegisterClass* record = PepFindClass(c.name);
     ASSERT_NE(record, nullptr) << c.name;
     EXPECT_STREQ(record->baseClassName, c.base);
-    EXPECT_EQ(RowNames(c.name), c.rows) << c.name;
+    EXPECT_EQ(ScriptRowNames(c.name), c.rows) << c.name;
   }
 }
 

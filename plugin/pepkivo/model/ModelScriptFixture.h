@@ -2,10 +2,13 @@
 // Test fixture for the data model's script classes: the classes registered
 // with the host once, a temporary mirror, and calls by method name through
 // the wrapper the host makes for a core object, as a script makes them.
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/base/objects/ClassRegistry.h"
 #include "platform/base/objects/PepDispatch.h"
 #include "platform/base/objects/ValueText.h"
 #include "plugin/core/script/ClassList.h"
@@ -21,6 +24,22 @@
 
 // Sets up the classes and registers them with the host, once.
 void RegisterModelScriptClasses();
+
+// The names of a registered class's own method rows, in table order; each row
+// as the frame makes it (flags 1, no index), the second table empty.
+inline std::vector<std::string> ScriptRowNames(const char* className) {
+  std::vector<std::string> names;
+  PepDispatch* wrapper = PepMakeWrapper(className, nullptr);
+  if (!wrapper) return names;
+  for (const PepFuncInfo* row = wrapper->GetMethodTable(); row && row->name; ++row) {
+    names.push_back(row->name);
+    EXPECT_EQ(row->flags, 1u);
+    EXPECT_EQ(row->firstIndex, 0xFFFF);
+  }
+  EXPECT_EQ(wrapper->GetSecondTable()->name, nullptr);
+  wrapper->DropHostRef();
+  return names;
+}
 
 class ModelScriptFixture : public ModelFileFixture {
  protected:

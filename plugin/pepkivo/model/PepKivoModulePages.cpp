@@ -135,7 +135,10 @@ int PepKivoModule::RemovePage(ROCParams* args, ROCParam** result) {
   if (int error = ScriptArgs::CheckWrapperClass(arg, result, "PepKivoModule::RemovePage", "MenuPage", 1,
                                                 "PepKivoMenuPage", &wrapper))
     return error;
-  // The page leaves the collection; it is not deleted.
-  if (CMenuPageCollection* pages = CMenuPageCollection::Of(Module())) pages->Pages.Remove(dynamic_cast<CMenuPage*>(arg->Object()));
+  // The page leaves the collection; it is not deleted. It names no module
+  // from then on, so nothing in it points at a module that may go first.
+  auto* page = dynamic_cast<CMenuPage*>(arg->Object());
+  CMenuPageCollection* pages = CMenuPageCollection::Of(Module());
+  if (pages != nullptr && page != nullptr && pages->Pages.Remove(page) != nullptr) page->Attach(nullptr, nullptr);
   return AnswerNothing(result);
 }

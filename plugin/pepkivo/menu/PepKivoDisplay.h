@@ -1,13 +1,13 @@
 #pragma once
 #include "platform/base/objects/ROCParam.h"
-#include "plugin/core/script/ScriptClass.h"
 #include "plugin/menu/display/CMenuDisplay.h"
+#include "plugin/pepkivo/menu/PepKivoMenuCommandTarget.h"
 
 // The script face of a performance's display: scripts hand it the panel's
 // controls, choose its page, ask for redraws and name the host module whose
 // "KDRedrawDisplay" receives the two lines on every redraw.
 class PepKivoDisplay
-    : public ScriptClass<PepKivoDisplay, PepDLLDispatch, WrapperKind::Persistent, InitVarsKind::Host> {
+    : public ScriptClass<PepKivoDisplay, PepKivoMenuCommandTarget, WrapperKind::Persistent, InitVarsKind::Host> {
  public:
   static void SetUp();
 

@@ -1,4 +1,4 @@
-#include "plugin/menu/script/PepKivoDisplay.h"
+#include "plugin/pepkivo/menu/PepKivoDisplay.h"
 
 #include "platform/base/objects/ScriptObject.h"
 #include "plugin/core/script/ScriptArgs.h"

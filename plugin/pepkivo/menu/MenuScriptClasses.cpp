@@ -1,0 +1,23 @@
+#include "plugin/pepkivo/menu/MenuScriptClasses.h"
+
+#include "plugin/pepkivo/menu/PepKivoDisplay.h"
+#include "plugin/pepkivo/menu/PepKivoMenuCommand.h"
+#include "plugin/pepkivo/menu/PepKivoMenuCommandTarget.h"
+#include "plugin/pepkivo/menu/PepKivoMenuControlHandler.h"
+#include "plugin/pepkivo/menu/PepKivoMenuItem.h"
+#include "plugin/pepkivo/menu/PepKivoMenuLine.h"
+#include "plugin/pepkivo/menu/PepKivoMenuModuleItem.h"
+#include "plugin/pepkivo/menu/PepKivoMenuPage.h"
+#include "plugin/pepkivo/menu/PepKivoMenuTextItem.h"
+
+void SetUpMenuScriptClasses() {
+  PepKivoMenuCommand::SetUp();
+  PepKivoMenuCommandTarget::SetUp();
+  PepKivoMenuControlHandler::SetUp();
+  PepKivoDisplay::SetUp();
+  PepKivoMenuItem::SetUp();
+  PepKivoMenuTextItem::SetUp();
+  PepKivoMenuModuleItem::SetUp();
+  PepKivoMenuLine::SetUp();
+  PepKivoMenuPage::SetUp();
+}
