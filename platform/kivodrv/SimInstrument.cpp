@@ -13,6 +13,30 @@ namespace {
 // form of the empty value, a single zero header word.
 const std::vector<uint32_t> kEmptyValue{0};
 
+// The full form of an empty preset: the empty name as a string value, the
+// category word, no values, no external presets.
+const std::vector<uint32_t> kEmptyPreset{0x01000001, 0, 0, 0, 0};
+
+// Words of a preset command that carry a path: its bytes up to the first
+// zero, never past the words there are.
+std::string TextOfWords(const std::vector<uint32_t>& words, size_t first) {
+    std::string text;
+    for (size_t i = first * 4; i < words.size() * 4; ++i) {
+        const char c = static_cast<char>((words[i / 4] >> (8 * (i % 4))) & 0xFF);
+        if (c == 0) break;
+        text += c;
+    }
+    return text;
+}
+
+// A text and its terminating zero, four bytes to a word.
+std::vector<uint32_t> WordsOfText(const std::string& text) {
+    std::vector<uint32_t> words(text.size() / 4 + 1, 0);
+    for (size_t i = 0; i < text.size(); ++i)
+        words[i / 4] |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * (i % 4));
+    return words;
+}
+
 std::vector<uint32_t> WordsOf(const std::vector<uint8_t>& bytes) {
     std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
     if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
@@ -357,6 +381,29 @@ SimInstrument::Outcome SimInstrument::Answer(uint32_t code, const std::vector<ui
         running_ = true;
         reply(kStartPerformance, {0});
         break;
+    case kCreatePreset:
+    case kDeletePreset:
+    case kRenamePreset:
+    case kDeleteBank:
+    case kCreateBank:
+    case kRenameBank:
+        reply(kPresetAck, {0});
+        break;
+    case kOpenPresetFile:
+        // ContextID, PLIdx, bank, 24 name bytes, word 9, then the path.
+        if (payload.size() > 10) presetFiles_[{payload[0], payload[1]}] = TextOfWords(payload, 10);
+        reply(kPresetAck, {0});
+        break;
+    case kClosePresetFile: {
+        auto found = payload.size() >= 2 ? presetFiles_.find({payload[0], payload[1]}) : presetFiles_.end();
+        reply(kPresetFileText, WordsOfText(found == presetFiles_.end() ? std::string() : found->second));
+        break;
+    }
+    case kGetPreset:
+        reply(kPresetData, kEmptyPreset);
+        break;
+    case kSetPreset:
+        break;  // taken without an answer
     default:
         break;  // not a command this instrument knows: no answer
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kivodrv/KivoDev.h"
@@ -27,6 +28,10 @@ public:
         kFeatures = 149, kSetParameter = 152, kGetParameter = 153, kParameterValue = 155,
         kFile = 167, kPerformanceLoaded = 179, kPerformanceState = 180,
         kPollParameters = 188, kKillPerformance = 193, kStartPerformance = 194,
+        // Presets, banks and preset files of the instrument's modules.
+        kPresetAck = 151, kGetPreset = 160, kPresetData = 161, kSetPreset = 189, kCreatePreset = 192,
+        kDeletePreset = 196, kRenamePreset = 197, kDeleteBank = 198, kCreateBank = 199, kRenameBank = 200,
+        kClosePresetFile = 201, kPresetFileText = 202, kOpenPresetFile = 203,
     };
     static constexpr uint32_t kReplyBits = 0xC0000000u;
     static constexpr unsigned kFeatureWords = 13;
@@ -136,6 +141,8 @@ private:
     std::vector<uint32_t> features_;
     UsbDeviceDescriptor descriptor_{};
     std::map<std::vector<uint32_t>, std::vector<uint32_t>> values_;
+    // The preset file path each (ContextID, PLIdx) opened last.
+    std::map<std::pair<uint32_t, uint32_t>, std::string> presetFiles_;
     std::map<uint32_t, std::deque<ScriptedReply>> scripted_;
     std::vector<LoggedCommand> log_;
     bool held_ = false;

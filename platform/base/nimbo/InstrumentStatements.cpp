@@ -60,7 +60,7 @@ bool RunSim(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     }
     const ScriptToken& verb = cursor.Next();
     if (verb.kind != ScriptToken::Word) {
-        nimbo.Fail("sim N takes connect, disconnect, message or log");
+        nimbo.Fail("sim N takes connect, disconnect, message, reply or log");
         return false;
     }
     if (verb.text == "connect" || verb.text == "disconnect") {
@@ -78,12 +78,26 @@ bool RunSim(NimboInterpreter& nimbo, ScriptCursor& cursor) {
         uint32_t code = words.front();
         words.erase(words.begin());
         instrument->SendMessage(code, words);
+    } else if (verb.text == "reply") {
+        // "sim N reply CODE REPLY [WORD ...]": the next command CODE is
+        // answered once with reply REPLY and those data words.
+        std::vector<uint32_t> words;
+        while (cursor.Peek().kind == ScriptToken::Integer) words.push_back(static_cast<uint32_t>(cursor.Next().integer));
+        if (words.size() < 2 || !cursor.AtEnd()) {
+            nimbo.Fail("sim N reply takes CODE REPLY [WORD ...]");
+            return false;
+        }
+        SimInstrument::ScriptedReply reply;
+        reply.code = words[1];
+        reply.words.assign(words.begin() + 2, words.end());
+        instrument->ScriptNext(words[0], std::move(reply));
+        return true;
     } else if (verb.text == "log") {
         for (const SimInstrument::LoggedCommand& command : instrument->Log())
             nimbo.Out() << HexWords(command.words) << "\n";
         return true;
     } else {
-        nimbo.Fail("sim N takes connect, disconnect, message or log, not " + verb.text);
+        nimbo.Fail("sim N takes connect, disconnect, message, reply or log, not " + verb.text);
         return false;
     }
     // What the instrument set off is printed before the next line runs.

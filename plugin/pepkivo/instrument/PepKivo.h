@@ -3,6 +3,7 @@
 #include "plugin/core/instrument/Instrument.h"
 #include "plugin/core/script/ScriptClass.h"
 #include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/presets/CPreset.h"
 
 // The script class of one instrument. The wrapper does not own its
 // instrument; an instrument that is gone answers every method as a closed one.
@@ -101,8 +102,14 @@ public:
 private:
     int FeatureWord(ROCParam** result, unsigned word);
     int OsIs(ROCParam** result, uint32_t osId);
+    // Asks the instrument for a preset (bank -1: a snapshot of the current
+    // values) into the temporary preset, unless a script holds it.
+    int ReadTempPreset(ROCParam** result, int32_t contextID, int32_t plIdx, int32_t bankIdx, int32_t presetIdx);
 
     ROCParam callback_;
+    // The one preset a read from the instrument fills and hands to the
+    // script; its Loaded bit marks it as taken until ReleaseTempPreset.
+    CPreset tempPreset_;
     // Belongs to the wrapper, not to the instrument; destroyed first.
     CPerformance tempPerformance_;
 };

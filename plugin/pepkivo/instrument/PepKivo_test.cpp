@@ -334,32 +334,3 @@ TEST_F(DumpFileTest, MissingFileShowsAnEmptyMagic) {
 }
 
 }  // namespace
-
-// The preset and bank rows check their arguments, then answer that they are
-// not built yet, each naming itself.
-TEST_F(PepKivoTest, PresetRowsNotBuiltYetNameThemselves) {
-    using Method = int (PepKivo::*)(ROCParams*, ROCParam**);
-    // Context, list, bank and slot, each call its own arguments.
-    auto four = [] { return Call().Int(1).Int(0).Int(0).Int(0); };
-    struct Case {
-        const char* name;
-        Method method;
-        Call call;
-    } cases[] = {
-        {"USBGetPreset", &PepKivo::USBGetPreset, four()},
-        {"USBSetPreset", &PepKivo::USBSetPreset, four().Str("P")},
-        {"USBCreatePreset", &PepKivo::USBCreatePreset, four().Str("P")},
-        {"USBDeletePreset", &PepKivo::USBDeletePreset, four()},
-        {"USBRenamePreset", &PepKivo::USBRenamePreset, four().Str("P")},
-        {"USBCreateBank", &PepKivo::USBCreateBank, Call().Int(1).Int(0)},
-        {"USBDeleteBank", &PepKivo::USBDeleteBank, Call().Int(1).Int(0).Int(0)},
-        {"USBRenameBank", &PepKivo::USBRenameBank, Call().Int(1).Int(0).Int(0).Str("B")},
-        {"USBOpenPresetFile", &PepKivo::USBOpenPresetFile, Call().Int(1).Int(0).Str("a.KPL")},
-        {"USBClosePresetFile", &PepKivo::USBClosePresetFile, Call().Int(1).Int(0)},
-        {"ReleaseTempPreset", &PepKivo::ReleaseTempPreset, Call()},
-        {"USBGetPerformanceSnapshot", &PepKivo::USBGetPerformanceSnapshot, Call()},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(c.method, c.call), std::string("error: PepException PepKivo::") + c.name + ": not built yet");
-    EXPECT_EQ(Text(&PepKivo::USBGetPreset, Call().Int(1)), "error: PepArgTypeException PepKivo::USBGetPreset PLIdx 1 2");
-}
