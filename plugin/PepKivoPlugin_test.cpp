@@ -41,7 +41,10 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
   PepClearRegistrationLog();
   EXPECT_EQ(registerAll_("PepKivo"), 1);
   EXPECT_EQ(PepRegistrationLog(),
-            (std::vector<std::string>{"PepKivoMenuPage", "PepKivoMenuLine", "PepKivoMenuModuleItem",
+            (std::vector<std::string>{"PepKivoMenuPage", "PepKivoMenuLine", "PepKivoMenuPresetItem",
+                                      "PepKivoMenuPresetBankItem", "PepKivoMenuExternalParameterItem",
+                                      "PepKivoMenuPerformanceParameterItem", "PepKivoMenuParameterItem",
+                                      "PepKivoMenuModuleItem",
                                       "PepKivoMenuTextItem", "PepKivoMenuItem", "PepKivoDisplay",
                                       "PepKivoMenuControlHandler", "PepKivoMenuCommandTarget", "PepKivoMenuCommand",
                                       "PepKivoExternalPresetList", "PepKivoPresetList",
@@ -79,6 +82,11 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivoMenuItem", "PepKivoMenuCommandTarget", true, false},
       {"PepKivoMenuTextItem", "PepKivoMenuItem", true, false},
       {"PepKivoMenuModuleItem", "PepKivoMenuItem", true, false},
+      {"PepKivoMenuParameterItem", "PepKivoMenuItem", true, false},
+      {"PepKivoMenuPerformanceParameterItem", "PepKivoMenuParameterItem", true, false},
+      {"PepKivoMenuExternalParameterItem", "PepKivoMenuItem", true, false},
+      {"PepKivoMenuPresetBankItem", "PepKivoMenuItem", true, false},
+      {"PepKivoMenuPresetItem", "PepKivoMenuPresetBankItem", true, false},
       {"PepKivoMenuLine", "PepKivoMenuCommandTarget", true, false},
       {"PepKivoMenuPage", "PepKivoMenuCommandTarget", true, false},
       {"PepKivoDisplayBase", "PepKivoBase", true, false},

@@ -8,6 +8,8 @@
 #include "plugin/pepkivo/menu/PepKivoMenuLine.h"
 #include "plugin/pepkivo/menu/PepKivoMenuModuleItem.h"
 #include "plugin/pepkivo/menu/PepKivoMenuPage.h"
+#include "plugin/pepkivo/menu/PepKivoMenuParameterItems.h"
+#include "plugin/pepkivo/menu/PepKivoMenuPresetItems.h"
 #include "plugin/pepkivo/menu/PepKivoMenuTextItem.h"
 
 void SetUpMenuScriptClasses() {
@@ -18,6 +20,11 @@ void SetUpMenuScriptClasses() {
   PepKivoMenuItem::SetUp();
   PepKivoMenuTextItem::SetUp();
   PepKivoMenuModuleItem::SetUp();
+  PepKivoMenuParameterItem::SetUp();
+  PepKivoMenuPerformanceParameterItem::SetUp();
+  PepKivoMenuExternalParameterItem::SetUp();
+  PepKivoMenuPresetBankItem::SetUp();
+  PepKivoMenuPresetItem::SetUp();
   PepKivoMenuLine::SetUp();
   PepKivoMenuPage::SetUp();
 }

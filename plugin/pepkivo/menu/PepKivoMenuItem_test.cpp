@@ -1,6 +1,7 @@
 // Menu items as scripts set them up: layout, cursor, alignment, content.
 #include <gtest/gtest.h>
 
+#include "plugin/model/parameters/CParameter.h"
 #include "plugin/pepkivo/menu/MenuScriptFixture.h"
 
 namespace {
@@ -120,6 +121,59 @@ TEST_F(ItemRows, ModuleItemKeys) {
   EXPECT_EQ(Text(item, "UUID", {Str("not a uuid")}), "\"{A139A11D-C316-4181-ABCC-04BA89B92875}\"");
   EXPECT_EQ(Text(item, "UUID"), "\"{A139A11D-C316-4181-ABCC-04BA89B92875}\"");
   EXPECT_EQ(item->ModuleKey.contextId, 3u);
+}
+
+TEST_F(ItemRows, ParameterItemsTheirParameterIndexAndRootKey) {
+  auto* item = Add<CMenuParameterItem>(11);
+  ASSERT_NE(item, nullptr);
+  auto* first = static_cast<CParameter*>(CParameter::Create());
+  auto* second = static_cast<CParameter*>(CParameter::Create());
+  module->AddParameter(first);
+  module->AddParameter(second);
+  EXPECT_EQ(Text(item, "ParameterIndex", {Int(1)}), "0");
+  EXPECT_EQ(item->ParameterIndex, 1);
+  EXPECT_EQ(Call(item, "Parameter")->Object(), second);
+  Call(item, "ParameterIndex", {Int(-2)});
+  EXPECT_EQ(Text(item, "Parameter"), "null");
+  EXPECT_EQ(Text(item, "RootPageID"), "-1");  // the item default
+
+  auto* picker = Add<CMenuPerformanceParameterItem>(40);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(Text(picker, "Type"), "40");
+  EXPECT_EQ(Text(picker, "ParameterIndex"), "0");  // the parameter item's row
+  EXPECT_EQ(Text(picker, "RootContextID", {Int(0x10003)}), "0");
+  EXPECT_EQ(Text(picker, "RootPageID", {Int(0x12345)}), "0");
+  EXPECT_EQ(picker->RootKey, 0x00032345u);
+  EXPECT_EQ(Text(picker, "RootContextID"), "3");
+  EXPECT_EQ(Text(picker, "RootPageID"), "9029");
+
+  auto* external = Add<CMenuExternalParameterItem>(19);
+  ASSERT_NE(external, nullptr);
+  EXPECT_EQ(Text(external, "ContextID", {Int(4)}), "0");
+  Call(external, "UUID", {Str("{A139A11D-C316-4181-ABCC-04BA89B92875}")});
+  Call(external, "UUID", {Str("{A139A11D-C316}")});  // kept
+  EXPECT_EQ(external->ParameterKey.uuid[1], 0x4181C316u);
+  EXPECT_EQ(external->ParameterKey.contextId, 4u);
+  EXPECT_EQ(Text(external, "ParameterIndex"), "-1");  // the item default
+}
+
+TEST_F(ItemRows, PresetBankAndPresetItemsChooseTheirList) {
+  auto* bank = Add<CMenuPresetBankItem>(12);
+  ASSERT_NE(bank, nullptr);
+  bank->SetBankIndex(5);
+  EXPECT_EQ(Text(bank, "PresetListIndex", {Int(2)}), "0");
+  EXPECT_EQ(bank->SelectionWord, 2u << 16 | 5u);
+  EXPECT_EQ(Text(bank, "PresetListIndex"), "2");
+  EXPECT_EQ(Text(bank, "ContextID", {Int(7)}), "0");
+  EXPECT_EQ(bank->ModuleKey.contextId, 7u);
+
+  auto* preset = Add<CMenuPresetItem>(13);
+  ASSERT_NE(preset, nullptr);
+  EXPECT_EQ(Text(preset, "Type"), "13");
+  EXPECT_EQ(Text(preset, "PresetListIndex", {Int(1)}), "0");  // the bank item's row
+  EXPECT_EQ(preset->PresetListIndex(), 1);
+  Call(preset, "UUID", {Str("{A139A11D-C316-4181-ABCC-04BA89B92875}")});
+  EXPECT_EQ(preset->ModuleKey.uuid[0], 0xA139A11Du);
 }
 
 }  // namespace
