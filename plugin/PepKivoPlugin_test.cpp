@@ -47,7 +47,7 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
                                       "PepKivoMenuModuleItem",
                                       "PepKivoMenuTextItem", "PepKivoMenuItem", "PepKivoDisplay",
                                       "PepKivoMenuControlHandler", "PepKivoMenuCommandTarget", "PepKivoMenuCommand",
-                                      "PepKivoExternalPresetList", "PepKivoPresetList",
+                                      "PepKivoExternalPresetList", "PepKivoPresetList", "PepKivoPresetFile",
                                       "PepKivoExternalPreset", "PepKivoPreset", "PepKivoBasicPreset", "PepKivoPresetBank",
                                       "PepKivoDisplayPresetListMapping", "PepKivoDisplayDirMapping",
                                       "PepKivoDisplayString", "PepKivoDisplayValue", "PepKivoDisplayBase",
@@ -98,6 +98,7 @@ TEST_F(PepKivoPlugin, RegistersItsClassesLastSetUpFirst) {
       {"PepKivoBasicPreset", "PepKivoBase", true, true},
       {"PepKivoPreset", "PepKivoBasicPreset", true, true},
       {"PepKivoExternalPreset", "PepKivoBasicPreset", true, true},
+      {"PepKivoPresetFile", "PepKivoBase", true, false},
       {"PepKivoPresetList", "PepKivoBase", true, false},
       {"PepKivoExternalPresetList", "PepKivoBase", true, false},
   };

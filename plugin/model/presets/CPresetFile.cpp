@@ -889,6 +889,18 @@ bool CPresetFile::LocatePresetValues(int32_t bank, int32_t slot) {
   return true;
 }
 
+bool CPresetFile::ReadSlotValues(int32_t bank, int32_t slot, CPreset* preset) {
+  if (preset == nullptr || !stream_ || !stream_->IsOpen() || !LocatePresetChunk(bank, slot)) return false;
+  const int32_t position = stream_->Tell();
+  const uint32_t tag = ReadU32(*stream_);
+  // Past tag, size, bank and slot words.
+  stream_->Seek(position + 4, 0);
+  if (tag != kTagPreset) return ReadPresetChunkBody(preset, tag);
+  CPreset::SkipHeader(*stream_);
+  preset->ReadValues(*stream_);
+  return true;
+}
+
 // ---- banks and presets ----
 
 bool CPresetFile::AddBank(const uint32_t* name) {

@@ -191,6 +191,10 @@ class CPresetFile : public CPersistent {
   int32_t CountChunks(uint32_t tag);
   bool LocatePresetChunk(int32_t bank, int32_t slot);
   bool LocatePresetValues(int32_t bank, int32_t slot);
+  // Reads the values and external presets of the slot's chunk into the
+  // preset through the stream as it is (nothing while it is closed); false
+  // when no chunk is found or it does not read.
+  bool ReadSlotValues(int32_t bank, int32_t slot, CPreset* preset);
   void MarkBankChunksFree();
   bool RebuildBankChunks();
 

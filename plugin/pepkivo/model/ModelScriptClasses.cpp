@@ -10,6 +10,7 @@
 #include "plugin/pepkivo/presets/PepKivoBasicPreset.h"
 #include "plugin/pepkivo/presets/PepKivoPreset.h"
 #include "plugin/pepkivo/presets/PepKivoPresetBank.h"
+#include "plugin/pepkivo/presets/PepKivoPresetFile.h"
 #include "plugin/pepkivo/presets/PepKivoPresetList.h"
 
 void SetUpModelScriptClasses() {
@@ -33,7 +34,8 @@ void SetUpModelScriptClasses() {
   PepKivoBasicPreset::SetUp();
   PepKivoPreset::SetUp();
   PepKivoExternalPreset::SetUp();
-  // Preset lists and their links.
+  // Preset files, preset lists and their links.
+  PepKivoPresetFile::SetUp();
   PepKivoPresetList::SetUp();
   PepKivoExternalPresetList::SetUp();
 }
