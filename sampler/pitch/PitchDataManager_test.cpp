@@ -154,6 +154,23 @@ TEST_F(Engine, StereoChannelsOfUnequalLengthGiveAnEntryEvery128Frames) {
     s->deleteSample();
 }
 
+// The finish pad carries the sample's name: a sample without one (a WAV file
+// without a title) is calculated as any other, and the pad sends nothing.
+TEST_F(Engine, ANamelessSampleFinishesWithoutAFinishSignal) {
+    genericSample* s = Tone(nullptr, {5000});
+    ASSERT_EQ(s->getName(), nullptr);
+    manager.StartSampleCalculation(s, PitchSettings{});
+    WaitUntilReleased();
+    EXPECT_EQ(s->getPitchData().size(), 40u);
+    EXPECT_TRUE(finished.Sent().empty());
+    manager.NotifyCleared(s->getName());
+    EXPECT_TRUE(finished.Sent().empty());
+    s->setName("named");
+    manager.NotifyCleared(s->getName());
+    EXPECT_EQ(finished.Sent(), std::vector<std::string>{"changed named"});
+    s->deleteSample();
+}
+
 TEST_F(Engine, DeletingTheCurrentAndAQueuedSample) {
     // Long enough to be deleted while it is read.
     genericSample* big = Tone("big", {44100 * 60});

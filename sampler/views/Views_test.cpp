@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/akai/akaiProgram.h"
+#include "platform/base/services/ListModule.h"
 #include "platform/base/services/ListViews.h"
 #include "platform/base/objects/ScriptObject.h"
 #include "sampler/views/KeyboardView.h"
@@ -18,16 +19,7 @@ TEST(KeyboardView, NoteNames) {
         EXPECT_EQ(NoteName(key), name) << key;
 }
 
-std::unique_ptr<GOContainer> Keyboard(int32_t left, int32_t top) {
-    auto kb = std::make_unique<GOContainer>("KBBack");
-    kb->rect = {left, top, 377, 20};
-    for (const char* child : {"KBSelector", "KBBKSel", "KBBKSelClip"}) {
-        auto c = std::make_unique<GOContainer>(child);
-        c->solidColor = true;
-        kb->AddChild(std::move(c));
-    }
-    return kb;
-}
+std::unique_ptr<GOContainer> Keyboard(int32_t left, int32_t top) { return MakeKeyboardGraphic(left, top, 377, 20); }
 
 TEST(KeyboardView, KeyRangesOnWhiteAndBlackEndKeys) {
     struct Case {
@@ -52,32 +44,9 @@ TEST(KeyboardView, KeyRangesOnWhiteAndBlackEndKeys) {
     }
 }
 
-// A list module: its script object answers "GetList" with its list.
-class ListModule : public PepScriptObject {
-public:
-    ListModule() : PepScriptObject({"GetList"}, true) {
-        static_cast<ROCAlgo*>(Target())->view = &view;
-        auto back = std::make_unique<GOContainer>("Back");
-        back->AddChild(std::make_unique<GOContainer>("Bar"));
-        view.AddChild(std::move(back));
-        auto text = std::make_unique<GOContainer>("TextTemplate");
-        text->rect = {0, 0, 40, 12};
-        view.AddChild(std::move(text));
-        view.AddChild(Keyboard(0, 0));
-    }
-    int CallFunctionIndirect(const char*, ROCParams*, ROCParam** result) override {
-        deleteROCParam(*result);
-        *result = newROCParam(static_cast<RIOObject*>(&list));
-        return 0;
-    }
-    void Column(std::vector<int32_t> params, int32_t width) { list.GetListView()->columns.push_back({params, width}); }
-    List list;
-    GOContainer view;
-};
-
 struct Views : ::testing::Test {
     EditorFixture f;
-    ListModule* module = new ListModule;
+    HostListModule* module = new HostListModule;
     void SetUp() override {
         module->AddHostRef();
         ASSERT_TRUE(f.BoolCall("Create", {Arg::Object(nullptr)}));
@@ -93,32 +62,32 @@ struct Views : ::testing::Test {
 };
 
 TEST_F(Views, KeygroupsFilledAndSelectionColoured) {
-    module->Column({100, 5, 0, 127}, 30);   // low key as a note name
-    module->Column({100, 1, 0, 127}, 104);  // bar
-    module->Column({100, 1, 5, 5}, 104);    // a bar without range
-    module->Column({0, 10, 0, 0}, 0);       // a keyboard; number 0 names no keygroup: drawn nowhere
+    module->AddColumn(100, 5, 0, 127, 30);   // low key as a note name
+    module->AddColumn(100, 1, 0, 127, 104);  // bar
+    module->AddColumn(100, 1, 5, 5, 104);    // a bar without range
+    module->AddColumn(0, 10, 0, 0, 0);       // a keyboard; number 0 names no keygroup: drawn nowhere
     f.IntCall("ListFillKeygroups", {Module()});
-    ASSERT_EQ(module->list.ItemCount(), 2u);
-    ListItem* row = module->list.Item(1);
+    ASSERT_EQ(module->GetList().ItemCount(), 2u);
+    ListItem* row = module->GetList().Item(1);
     EXPECT_EQ(row->Element(0)->index, 1);
     EXPECT_EQ(row->Element(0)->GO()->text, "C2");
     EXPECT_EQ(row->Element(1)->GO()->Child(0)->rect.width, 100 * 48 / 127);
     EXPECT_EQ(row->Element(2)->GO()->Child(0)->rect.width, 0);
-    EXPECT_EQ(module->list.ViewTree().size(), 8u);
+    EXPECT_EQ(module->GetList().ViewTree().size(), 8u);
 
     f.IntCall("UpdateKeyboardSelection", {60, Arg::Double(1), Arg::Double(2), Arg::Double(3), Arg::Double(4), Module()});
     // Key 60 is the high key of keygroup 1 only.
-    EXPECT_EQ(module->list.Item(0)->Element(3)->GO()->GetChild("KBSelector")->color, 1);
-    EXPECT_EQ(module->list.Item(1)->Element(3)->GO()->GetChild("KBSelector")->color, 3);
-    EXPECT_EQ(module->list.Item(1)->Element(3)->GO()->GetChild("KBBKSel")->color, 4);
+    EXPECT_EQ(module->GetList().Item(0)->Element(3)->GO()->GetChild("KBSelector")->color, 1);
+    EXPECT_EQ(module->GetList().Item(1)->Element(3)->GO()->GetChild("KBSelector")->color, 3);
+    EXPECT_EQ(module->GetList().Item(1)->Element(3)->GO()->GetChild("KBBKSel")->color, 4);
 }
 
 TEST_F(Views, ZonesRefreshedInPlaceAndAKindOneBar) {
-    module->Column({200, 1, 0, 100}, 104);
+    module->AddColumn(200, 1, 0, 100, 104);
     f.IntCall("ListFillZones", {0, Module()});
     f.IntCall("ListFillZones", {0, Module()});
-    EXPECT_EQ(module->list.ItemCount(), 4u);
-    EXPECT_EQ(module->list.Item(3)->Element(0)->index, 3);
+    EXPECT_EQ(module->GetList().ItemCount(), 4u);
+    EXPECT_EQ(module->GetList().Item(3)->Element(0)->index, 3);
     Reply range;
     Call(f.editor, "ListFillZones", {2, Module()}, range);
     EXPECT_EQ(range.Details(), std::vector<std::string>{"PepSamplerProgram::ListFillZones: Keygroup index out of range!"});

@@ -217,8 +217,8 @@ void AddInstrumentStatements(NimboInterpreter& nimbo) {
     // One simulated instrument for each instrument entry of the host's table,
     // counted whenever a connection looks for its instrument.
     SimBus::Instance().SetCountProvider(&InstrumentEntries);
-    std::ostream* out = &nimbo.Out();
-    HostSetSignalEcho([out](const std::string& line) { *out << line << std::endl; });
+    NimboInterpreter* host = &nimbo;
+    HostSetSignalEcho([host](const std::string& line) { host->PrintLine(line); });
     nimbo.AddStatement("sim", &RunSim);
     // A callback object that plug-in methods take as a host module.
     nimbo.AddAssignmentSource("module", [](NimboInterpreter&, ScriptCursor& cursor) -> ROCParam* {

@@ -73,6 +73,10 @@ TEST(ScriptLexer, ARealWithTheSuffixDIsADouble) {
     EXPECT_EQ(tokens[2].real, 2000.0);
     EXPECT_FALSE(TokenizeScriptLine("2d", &tokens, &error));
     EXPECT_FALSE(TokenizeScriptLine("0.5dd", &tokens, &error));
+    // A byte in hex is a word.
+    ASSERT_TRUE(TokenizeScriptLine("0A 1F", &tokens, &error)) << error;
+    EXPECT_EQ(tokens[0].kind, ScriptToken::Word);
+    EXPECT_EQ(tokens[1].text, "1F");
 }
 
 }  // namespace

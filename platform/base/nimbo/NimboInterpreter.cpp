@@ -69,10 +69,10 @@ bool ScriptCursor::Accept(const char* symbol) {
   return true;
 }
 
-NimboInterpreter::NimboInterpreter(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {
-  PepScriptObject::SetCallObserver([this](const std::string& call) { m_out << "call " << call << "\n"; });
-  HostSetSignalEcho([this](const std::string& line) { m_out << line << "\n"; });
-  ProgressIndicator::SetObserver([this](const std::string& line) { m_out << line << "\n"; });
+NimboInterpreter::NimboInterpreter(std::ostream& out, std::ostream& err) : m_lines(out), m_out(&m_lines), m_err(err) {
+  PepScriptObject::SetCallObserver([this](const std::string& call) { PrintLine("call " + call); });
+  HostSetSignalEcho([this](const std::string& line) { PrintLine(line); });
+  ProgressIndicator::SetObserver([this](const std::string& line) { PrintLine(line); });
   AddBuiltInStatements();
 }
 
@@ -93,6 +93,12 @@ NimboInterpreter::~NimboInterpreter() {
   ProgressIndicator::SetObserver(nullptr);
   std::error_code ignored;
   if (!m_tempDir.empty()) std::filesystem::remove_all(m_tempDir, ignored);
+}
+
+void NimboInterpreter::PrintLine(const std::string& line) {
+  const std::string whole = line + "\n";
+  m_lines.sputn(whole.data(), static_cast<std::streamsize>(whole.size()));
+  m_lines.pubsync();
 }
 
 void NimboInterpreter::AddStatement(const std::string& keyword, Statement statement) {

@@ -21,6 +21,7 @@
 
 #include "platform/base/objects/ROCParam.h"
 #include "platform/base/nimbo/ScriptLexer.h"
+#include "platform/base/nimbo/WholeLines.h"
 
 class PepDispatch;
 class ROCAlgo;
@@ -68,6 +69,9 @@ class NimboInterpreter {
   // For statements: report a failure of the current line on the error stream.
   void Fail(const std::string& message);
   std::ostream& Out() { return m_out; }
+  // Prints one whole line and flushes it, from any thread (the output stream
+  // itself is the script thread's).
+  void PrintLine(const std::string& line);
   // For assignment sources: the variable being assigned, without '$'.
   const std::string& AssignmentTarget() const { return m_assignmentTarget; }
   // Parses and evaluates an expression; null after Fail.
@@ -87,7 +91,9 @@ class NimboInterpreter {
   bool RunCallStatement(ScriptCursor& cursor);
   void AddBuiltInStatements();
 
-  std::ostream& m_out;
+  // What the script prints, as whole lines (plug-in threads print too).
+  WholeLines m_lines;
+  std::ostream m_out;
   std::ostream& m_err;
   std::string m_pluginDir = ".";
   std::map<std::string, Statement> m_statements;

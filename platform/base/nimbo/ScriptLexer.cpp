@@ -101,6 +101,13 @@ bool ReadNumber(const std::string& line, size_t& i, ScriptToken* token, std::str
     if (text[0] == '-') token->integer = -token->integer;
   }
   if (errno == ERANGE || !stop || *stop != '\0' || (hex && text.size() <= (text[0] == '-' || text[0] == '+' ? 3u : 2u))) {
+    // A digit and an upper-case hex letter ("0A", "1F", a byte as byte lists
+    // write it) are a word; "2d" stays a malformed double.
+    if (!hex && text.size() == 2 && std::isdigit(static_cast<unsigned char>(text[0])) && text[1] >= 'A' &&
+        text[1] <= 'F') {
+      token->kind = ScriptToken::Word;
+      return true;
+    }
     *error = "bad number " + text;
     return false;
   }

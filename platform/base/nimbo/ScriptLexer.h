@@ -14,6 +14,7 @@ struct ScriptToken {
 
 // Tokens of a line, ending with an End token. Integers are decimal or 0x hex,
 // floats have a point or an exponent (with the suffix d, as in -0.5d, a
-// double), strings take C escapes. Answers false
+// double), strings take C escapes; a digit and an upper-case hex letter (0A, a
+// byte in hex) are a word. Answers false
 // with a message on a malformed line; a # outside a string ends the line.
 bool TokenizeScriptLine(const std::string& line, std::vector<ScriptToken>* tokens, std::string* error);

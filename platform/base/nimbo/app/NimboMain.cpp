@@ -8,6 +8,7 @@
 #include <wx/init.h>
 
 #include "platform/base/nimbo/FileWordsStatement.h"
+#include "platform/base/nimbo/DataPadStatements.h"
 #include "platform/base/nimbo/HostModuleStatements.h"
 #include "platform/base/nimbo/InstrumentStatements.h"
 #include "platform/base/nimbo/MenuStatements.h"
@@ -16,6 +17,7 @@
 #include "platform/base/nimbo/PluginStatements.h"
 #include "platform/base/nimbo/ProfileStatement.h"
 #include "platform/base/nimbo/ScratchStatements.h"
+#include "platform/base/nimbo/ViewStatements.h"
 #include "platform/hvwindows/HostProfilePath.h"
 
 namespace {
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     AddMenuStatements(nimbo);
     AddMemoryStatements(nimbo);
     AddScratchStatements(nimbo);
+    AddDataPadStatements(nimbo);
+    AddViewStatements(nimbo);
     AddFileWordsStatement(nimbo);
     AddProfileStatement(nimbo);
     if (scriptPath.empty() || scriptPath == "-") {
