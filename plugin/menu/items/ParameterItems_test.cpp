@@ -12,6 +12,7 @@
 #include "plugin/core/settings/Settings.h"
 #include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/menu/MenuTestSupport.h"
+#include "plugin/menu/commands/MenuCodes.h"
 #include "plugin/menu/items/CMenuExternalParameterItem.h"
 #include "plugin/menu/items/CMenuPerformanceParameterItem.h"
 #include "plugin/menu/items/CMenuPresetBankItem.h"
@@ -609,4 +610,92 @@ TEST_F(Pickers, TheRootPageIsLetGoWithItsModule) {
   EXPECT_EQ(picker->RootPage(), nullptr);
   Run(picker, 21, {1});
   EXPECT_EQ(picker->RootPage(), root);
+}
+
+namespace {
+
+// A parameter item that notes the events it hears, with the parameter an
+// event carries.
+class ListeningItem : public CMenuParameterItem {
+ public:
+  bool HandleEvent(CMenuEvent* event) override {
+    const Variant* argument = event->Arguments.GetAt(0);
+    heard.push_back({event->Code, argument != nullptr ? argument->GetPointer() : nullptr});
+    return CMenuParameterItem::HandleEvent(event);
+  }
+  std::vector<std::pair<int32_t, void*>> heard;
+};
+
+}  // namespace
+
+TEST_F(ParameterItems, AppliedValuesCarryTheirParameterAndSteppedOnesDoNot) {
+  CParameter* shown = AddParameter("Shown", 0, 0, 100, true);
+  auto* item = ShowItem<ListeningItem>(0, 2);
+  Run(item, 32, {10});
+  ASSERT_EQ(item->heard.size(), 2u);
+  EXPECT_EQ(item->heard[0], (std::pair<int32_t, void*>{MenuEvent::kValueStepped, static_cast<void*>(nullptr)}));
+  EXPECT_EQ(item->heard[1], (std::pair<int32_t, void*>{MenuEvent::kParameterChanged, static_cast<void*>(shown)}));
+  // 23 reads the value back: nothing changed, nothing heard; 22 applies an
+  // unchanged ranged value: nothing written, nothing heard.
+  item->heard.clear();
+  Run(item, 23);
+  Run(item, 22, {0});
+  EXPECT_TRUE(item->heard.empty());
+  shown->Value.SetInteger(30);
+  Run(item, 23);
+  EXPECT_EQ(shown->DisplayObject->RangedValue, 30);
+  ASSERT_EQ(item->heard.size(), 1u);
+  EXPECT_EQ(item->heard[0].first, MenuEvent::kValueStepped);
+}
+
+TEST_F(ParameterItems, CopiesGoesToPagesAndTakeOvers) {
+  CParameter* from = AddParameter("From", 8, 0, 10, false);
+  CParameter* to = AddParameter("To", 1, 0, 10, false);
+  CParameter* selector = AddParameter("Sel", 4, 0, 10, true);
+  // Page 1 holds the item whose value is copied (its page is this page's
+  // return page), and a page 7 + 4 to go to.
+  CMenuPage* back = AddPage(Page(1, {Line({TextItem(0, 3, "t")}), ParameterLine({0})}));
+  back->SetCursor(1, 0, false);
+  auto* item = ShowItem<CMenuParameterItem>(1, 2, 2);
+  item->Page()->ReturnKey1 = MakePageKey(0, 1);
+  Run(item, 22, {2});
+  EXPECT_EQ(to->Value.GetInteger(), 8);
+  from->Value.SetFloat(1.5f);  // another kind of value is not copied
+  Run(item, 22, {2});
+  EXPECT_EQ(to->Value.GetInteger(), 8);
+
+  // 34: page id argument 1 plus the value (flags bit 0), in the module of
+  // argument 2.
+  AddPage(Page(16, {Line({TextItem(0, 3, "x")})}));
+  display->GoToPage(2, 0, 0);
+  Run(item, 34, {1, 8, 0});
+  ASSERT_NE(display->CurrentPage(), nullptr);
+  EXPECT_EQ(display->CurrentPage()->PageId(), 16);
+  EXPECT_EQ(display->CurrentPage()->ReturnKey1, MakePageKey(0, 2));
+
+  // 24 source 3: the index becomes the focused item's ranged value, or the
+  // maximum when argument 1 equals it.
+  CMenuPage* page = item->Page();
+  auto* focused = new CMenuParameterItem();
+  focused->SetColumns(12, 16);
+  focused->Layout |= CMenuItem::kSelectable;
+  focused->ParameterIndex = 2;
+  page->LineAt(1)->AddItem(focused);
+  page->SetCursor(1, 1, false);
+  ASSERT_EQ(page->GetFocusedItem(), focused);
+  Run(item, 24, {3});
+  EXPECT_EQ(item->ParameterIndex, selector->DisplayObject->RangedValue);
+  Run(item, 24, {3, 4, 2});
+  EXPECT_EQ(item->ParameterIndex, 2);
+  Run(item, 24, {3, 5, 0});
+  EXPECT_EQ(item->ParameterIndex, 2);  // argument 1 differs: nothing
+
+  // The external item takes the focused item's parameter key (argument 1).
+  auto* external = new CMenuExternalParameterItem();
+  page->LineAt(1)->AddItem(external);
+  Run(external, 24, {0});
+  EXPECT_EQ(external->ParameterKey, UuidRef{});
+  Run(external, 24, {1});
+  EXPECT_EQ(external->ParameterKey, selector->Key);
+  EXPECT_EQ(external->GetParameter(), selector);
 }

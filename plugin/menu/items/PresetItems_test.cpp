@@ -324,3 +324,74 @@ TEST_F(PresetItems, DeletingABankAndCompactingTheFile) {
   EXPECT_EQ(NameOf(file->Bank(1)->GetName()), "Third");
   EXPECT_EQ(file->SelectedBankIndex(), 0);
 }
+
+TEST_F(PresetItems, TakeOversFollowTheirSource) {
+  ASSERT_TRUE(file->AddBank(Packed("Third").data()));
+  // A preset item focused on a page of its own, with a bank item in its line.
+  auto* source = new CMenuPresetItem();
+  source->SetColumns(0, 4);
+  source->Layout |= CMenuItem::kSelectable;
+  source->ModuleKey.contextId = 1;
+  source->SetBankIndex(2);
+  source->PresetIndex = 3;
+  auto* bankInLine = new CMenuPresetBankItem();
+  bankInLine->SetColumns(5, 9);
+  bankInLine->ModuleKey.contextId = 1;
+  bankInLine->SetBankIndex(1);
+  CMenuPage* page = AddPage(Page(4, {Line({TextItem(0, 3, "t")}), Line({source, bankInLine})}));
+  page->SetCursor(1, 0, false);
+  auto* taker = new CMenuPresetItem();
+  taker->SetColumns(10, 14);
+  page->LineAt(1)->AddItem(taker);
+
+  // Source 1: the focused preset item gives module, bank and preset.
+  EXPECT_EQ(Run(taker, 24, {1}), 1);
+  EXPECT_EQ(taker->GetModule(), module);
+  EXPECT_EQ(taker->ModuleKey.contextId, 1u);
+  EXPECT_EQ(taker->BankIndex(), 2);
+  EXPECT_EQ(taker->PresetIndex, 3);
+  // Source 3: the first bank item of the line gives its bank; the preset is
+  // the file's selected one.
+  file->SetSelectedPresetIndex(2);
+  Run(taker, 23, {3});
+  EXPECT_EQ(taker->BankIndex(), 1);
+  EXPECT_EQ(taker->PresetIndex, 2);
+  // Source 6 and above: the list's last restored bank and preset.
+  list->LastRestoredBank = 0;
+  list->LastRestoredPresetIndex = 1;
+  Run(taker, 24, {6});
+  EXPECT_EQ(taker->BankIndex(), 0);
+  EXPECT_EQ(taker->PresetIndex, 1);
+
+  // The bank item takes the file's selected bank; with the controller
+  // module and the search flag, a protected bank is passed over.
+  CMenuPresetBankItem* bank = bankInLine;
+  display->SelectControllerModule(1);
+  ASSERT_EQ(display->ControllerModule(), module);
+  file->SetSelectedBankIndex(1);
+  Run(bank, 24, {5, 0});
+  EXPECT_EQ(bank->BankIndex(), 1);
+  Run(bank, 24, {5, 1});
+  EXPECT_EQ(bank->BankIndex(), 2);
+  // Sources 1 to 5 clear the key: source 4 names the module by ContextID.
+  bank->ModuleKey = module->Info.Key;
+  Run(bank, 24, {4, 1});
+  EXPECT_EQ(bank->ModuleKey.contextId, 1u);
+  EXPECT_EQ(bank->ModuleKey.uuid[0], 0u);
+  EXPECT_EQ(bank->GetModule(), module);
+  Run(bank, 24, {4});
+  EXPECT_EQ(bank->GetModule(), &performance);  // an empty key: the owner module
+}
+
+TEST_F(PresetItems, TheMidiFileStopsEvenWithoutAPresetFile) {
+  struct StopCounter : RecordingMidiEngine {
+    void StopMidiFile() override { ++stops; }
+    int stops = 0;
+  } engine;
+  auto* preset = ShowItem<CMenuPresetItem>(0);
+  preset->ModuleKey.contextId = 9;  // no module there
+  EXPECT_EQ(preset->GetPresetFile(), nullptr);
+  EXPECT_EQ(Run(preset, 64, {0}), 1);
+  EXPECT_EQ(Run(preset, 64, {1}), 1);  // start: nothing without a file
+  EXPECT_EQ(engine.stops, 1);
+}
