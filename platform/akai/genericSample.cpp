@@ -153,6 +153,8 @@ bool genericSample::setBitsPerSample(int bits) {
     return true;
 }
 
+const std::vector<genericSample*>& genericSample::channelChain() const { return frames_->members; }
+
 void genericSample::updateChannels() {
     for (genericSample* s : frames_->members)
         if (s != this) s->copyHeaderFrom(*this);

@@ -67,6 +67,9 @@ public:
     bool setBitsPerSample(int bits);
     // Copies the header values to the other samples of the same file.
     void updateChannels();
+    // The samples that present the frames of this one's file (the channel
+    // chain), this one among them.
+    const std::vector<genericSample*>& channelChain() const;
     // Takes rate, width, key, playback type, tunes, markers and loops of from.
     void copyHeaderFrom(const genericSample& from);
 

@@ -27,7 +27,11 @@ int64_t Now() { return static_cast<int64_t>(wxGetUTCTime()); }
 CPitchDataManager* ThePitchDataManager() { return g_manager; }
 
 void TakeSampleFromPitchWorkers(genericSample* sample) {
-    if (g_manager && sample) g_manager->OnDeletingSample(sample);
+    if (!g_manager || !sample) return;
+    // A worker reads every channel of the file its sample presents: frames
+    // replaced through any sample of the chain are taken from all of them.
+    const std::vector<genericSample*> chain = sample->channelChain();
+    for (genericSample* s : chain) g_manager->OnDeletingSample(s);
 }
 
 // One request: a queue of samples worked through on a thread of its own,

@@ -81,8 +81,9 @@ private:
     std::atomic<int> calculating_{0};  // workers whose run has not ended
 };
 
-// Takes the sample from every pitch worker (as deletion does) before its
-// frames are replaced or its pitch data cleared or restarted.
+// Takes the sample, and every sample sharing its file's frames, from every
+// pitch worker (as deletion does) before its frames are replaced or its pitch
+// data cleared or restarted.
 void TakeSampleFromPitchWorkers(genericSample* sample);
 
 // The manager that lives now (made at load, gone at unload); none outside.

@@ -204,13 +204,22 @@ TEST_F(Engine, DeletingTheCurrentAndAQueuedSample) {
 
 TEST_F(Engine, ATakenSampleKeepsNoPitchDataAndCancelEndsEveryWorker) {
     genericSample* a = Tone("a", {44100 * 60});
-    genericSample* b = Tone("b", {44100 * 60});
+    genericSample* b = Tone("b", {44100 * 60, 44100 * 60});
     manager.StartSampleCalculation(a, PitchSettings{});
     WaitUntilCurrent("a");
     // Taken as before a frame replacement: the sample itself stays.
     manager.OnDeletingSample(a);
     EXPECT_TRUE(a->getPitchData().empty());
     EXPECT_EQ(finished.Sent(), std::vector<std::string>{"a"});
+
+    // Frames replaced through another sample of the same file: the worker
+    // reads that file's every channel, so its sample is taken too.
+    genericSample* right = b->createChannelRef(1);
+    manager.StartSampleCalculation(b, PitchSettings{});
+    WaitUntilCurrent("b");
+    TakeSampleFromPitchWorkers(right);
+    EXPECT_EQ(finished.Sent(), (std::vector<std::string>{"a", "b"}));
+    right->deleteSample();
 
     manager.StartSampleCalculation(b, PitchSettings{});
     manager.CancelAll();

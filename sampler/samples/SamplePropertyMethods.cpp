@@ -131,7 +131,11 @@ int PepSamplerProgram::SampleChannelCount(ROCParams* args, ROCParam** result) {
     if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
     if (int f = CheckType(args, 2, ROC_INT, false, label.c_str(), "NewValue", result)) return f;
     int rc = Answer(result, newROCParam(static_cast<long>(object->Sample()->getChannelCount())));
-    if (ROCParam* count = Present(args, 2)) object->Sample()->setChannelCount(count->Int());
+    if (ROCParam* count = Present(args, 2)) {
+        // Channels dropped or added: no worker may read the old ones.
+        TakeSampleFromPitchWorkers(object->Sample());
+        object->Sample()->setChannelCount(count->Int());
+    }
     return rc;
 }
 
