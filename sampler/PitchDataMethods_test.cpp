@@ -79,6 +79,32 @@ TEST_F(PitchMethods, ASampleCalculatedReadBackAndCleared) {
                                         "CSample", "1"}));
 }
 
+// Dropping a channel frees its frames: the worker reading them lets go first,
+// and the sample keeps no pitch data of its old frames.
+TEST_F(PitchMethods, AChannelCountChangeTakesTheSampleFromItsWorker) {
+    auto* stereo = new genericSample;
+    stereo->create(kSampleTypeWav, 2);
+    stereo->setName("stereo");
+    for (int c = 0; c < 2; ++c) {
+        const int32_t frames = 44100 * 60;
+        auto* buf = static_cast<int16_t*>(std::malloc(static_cast<size_t>(frames) * 2));
+        for (int32_t i = 0; i < frames; ++i) buf[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 441 * i / 44100.0));
+        stereo->setChannel(c);
+        stereo->setBuffer(buf, 2, frames);
+    }
+    stereo->setChannel(-1);
+    CSample object(nullptr, stereo);
+    ASSERT_TRUE(f.BoolCall("CalcSamplePitch", {Arg::Object(&object)}));
+    for (int i = 0; i < 20000 && f.IntCall("PitchDataProgressRatio", {}) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_GT(f.IntCall("PitchDataProgressRatio", {}), 0) << "the worker reads the sample";
+    EXPECT_EQ(f.IntCall("SampleChannelCount", {Arg::Object(&object), 1}), 2);
+    WaitUntilReleased();
+    ROCParam* buffer = newROCParam(0L);
+    EXPECT_EQ(f.IntCall("SampleGetPitchData", {Arg::Object(&object), Arg::Value(buffer)}), 0);
+    deleteROCParam(buffer);
+}
+
 TEST_F(PitchMethods, KeygroupAndProgramCalculationsAndTheirRangeRules) {
     EXPECT_EQ(Fails("CalcKeygroupPitch", {0})[0], "PepException");  // no program
     ASSERT_TRUE(f.BoolCall("Create", {Arg::Object(nullptr)}));
