@@ -699,3 +699,46 @@ TEST_F(ParameterItems, CopiesGoesToPagesAndTakeOvers) {
   EXPECT_EQ(external->ParameterKey, selector->Key);
   EXPECT_EQ(external->GetParameter(), selector);
 }
+
+TEST(ParameterItemWords, LinesHoldEveryItemClassAndReadThemBack) {
+  FillMenuObjectTypes();
+  auto* indexed = new CMenuParameterItem();
+  indexed->ParameterIndex = 4;
+  indexed->DisplayMode = 3;
+  auto* picker = new CMenuPerformanceParameterItem();
+  picker->RootKey = MakePageKey(2, 9);
+  picker->DisplayMode = 10;
+  auto* external = new CMenuExternalParameterItem();
+  external->ParameterKey = ParameterKey(5, 3);
+  auto* bank = new CMenuPresetBankItem();
+  bank->SetPresetListIndex(1);
+  bank->ModuleKey = ParameterKey(6, 4);
+  auto* preset = new CMenuPresetItem();
+  preset->PresetIndex = 7;
+  std::unique_ptr<CMenuPage> page(Page(0, {Line({indexed, picker, external, bank, preset})}));
+  MemoryWordStream out;
+  page->Write(out);
+  out.Seek(0, 0);
+  CMenuPage back;
+  EXPECT_EQ(back.Read(out), 1);
+  ASSERT_EQ(back.LineCount(), 1);
+  CMenuLine* line = back.LineAt(0);
+  ASSERT_EQ(line->ItemCount(), 5);
+  auto* i0 = dynamic_cast<CMenuParameterItem*>(line->ItemAt(0));
+  auto* i1 = dynamic_cast<CMenuPerformanceParameterItem*>(line->ItemAt(1));
+  auto* i2 = dynamic_cast<CMenuExternalParameterItem*>(line->ItemAt(2));
+  auto* i3 = dynamic_cast<CMenuPresetBankItem*>(line->ItemAt(3));
+  auto* i4 = dynamic_cast<CMenuPresetItem*>(line->ItemAt(4));
+  ASSERT_TRUE(i0 && i1 && i2 && i3 && i4);
+  EXPECT_EQ(i0->GetObjectType(), 11u);
+  EXPECT_EQ(i0->ParameterIndex, 4);
+  EXPECT_EQ(i0->DisplayMode, 3);
+  EXPECT_EQ(i1->RootKey, MakePageKey(2, 9));
+  EXPECT_EQ(i1->DisplayMode, 10);
+  EXPECT_EQ(i2->ParameterKey, ParameterKey(5, 3));
+  EXPECT_EQ(i3->PresetListIndex(), 1);
+  EXPECT_EQ(i3->ModuleKey, ParameterKey(6, 4));
+  EXPECT_EQ(i4->GetObjectType(), 13u);
+  EXPECT_EQ(i4->PresetIndex, 7);
+  EXPECT_EQ(out.GetWordsLeft(), 0);
+}
