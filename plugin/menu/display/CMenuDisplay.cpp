@@ -363,3 +363,7 @@ int CMenuDisplay::Execute(CMenuCommand* command, CMenuEvent* event) {
   }
   return CMenuCommandTarget::Execute(command, event);
 }
+
+void CMenuDisplay::SetPanelEnabled(uint32_t flag) { ::SetPanelEnabled(flag); }
+
+uint32_t CMenuDisplay::IsPanelEnabled() { return ::IsPanelEnabled(); }

@@ -62,6 +62,8 @@ class CMenuDisplay : public CMenuDisplayBase, public PerformanceDisplay {
   void ModuleCleared(CModule* module) override;
   void Attach(CPerformance* performance, CPersistent* parent) override;
   void ResetCurrentPage() override { PageId = -1; }
+  void SetPanelEnabled(uint32_t flag) override;
+  uint32_t IsPanelEnabled() override;
   void GoToPage(int32_t pageId, int32_t contextID, uint32_t flags) override;
   int32_t SelectControllerModule(int32_t contextID) override;
 

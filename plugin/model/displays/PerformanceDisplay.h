@@ -34,4 +34,8 @@ class PerformanceDisplay {
   virtual void GoToPage(int32_t pageId, int32_t contextID, uint32_t flags) = 0;
   virtual int32_t SelectControllerModule(int32_t contextID) = 0;
   virtual void RequestRedraw() = 0;
+  // The front panel's keys: off while a long run (compaction) shows its
+  // progress, then back as they were. Without a panel they stay on.
+  virtual void SetPanelEnabled(uint32_t) {}
+  virtual uint32_t IsPanelEnabled() { return 1; }
 };

@@ -87,8 +87,14 @@ class RecordingDisplay : public CPersistent, public PerformanceDisplay {
     return contextID;
   }
   void RequestRedraw() override { log_->push_back("RequestRedraw"); }
+  void SetPanelEnabled(uint32_t flag) override {
+    log_->push_back("SetPanelEnabled " + std::to_string(flag));
+    panelEnabled = flag;
+  }
+  uint32_t IsPanelEnabled() override { return panelEnabled; }
 
   CModule* currentModule = nullptr;
+  uint32_t panelEnabled = 1;
 
  private:
   std::vector<std::string>* log_;

@@ -1102,6 +1102,10 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
   if (gCompactionPerformance == nullptr && owner_ != nullptr && owner_->Owner() != nullptr)
     gCompactionPerformance = owner_->Owner()->OwnerPerformance();
   CPerformance* performance = gCompactionPerformance;
+  // The panel's keys rest while the front panel shows the run.
+  PerformanceDisplay* panel = performance != nullptr ? performance->MenuDisplay() : nullptr;
+  const uint32_t panelWas = panel != nullptr ? panel->IsPanelEnabled() : 1;
+  if (panel != nullptr) panel->SetPanelEnabled(0);
   ShowCompactionStart(performance);
   std::vector<uint32_t> image;
   bool done = ReadImage(image);
@@ -1121,6 +1125,7 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
       }
     }
   }
+  if (panel != nullptr) panel->SetPanelEnabled(panelWas);
   gCompactionPerformance = set;
   return done;
 }

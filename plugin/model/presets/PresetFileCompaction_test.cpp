@@ -255,6 +255,10 @@ TEST_F(PresetFileCompaction, TheFrontPanelShowsTheFileAndTheProgressOfADriveWide
   CPresetFile::CompactAllOnIF(&performance);
   EXPECT_EQ(FreeChunks(), 0);
   EXPECT_NE(std::find(log.begin(), log.end(), "GoToPage 45"), log.end());
+  // The keys rest for the run of each file and come back as they were.
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "SetPanelEnabled 0");
+  EXPECT_EQ(log.back(), "SetPanelEnabled 1");
   EXPECT_GT(std::count(log.begin(), log.end(), "RequestRedraw"), 2);
   EXPECT_STREQ(name->Value.GetCString(), "C");
   // The walk ends at the chunks' end: the range is the words walked, which
