@@ -5,6 +5,7 @@
 #include "plugin/core/files/DevicePath.h"
 #include "plugin/core/streams/FileReplacement.h"
 #include "plugin/core/streams/FileWordStream.h"
+#include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/core/files/LocalMirror.h"
 #include "plugin/core/files/PathBuffer.h"
 #include "plugin/core/objects/ObjectStream.h"
@@ -334,7 +335,10 @@ bool CPresetFile::OpenFile(const char* path, PresetFileHeader* header) {
     return false;
   }
   if (!IsOpenOnDemand()) {
-    if (!ReadAllPresets()) return false;
+    bool read = false;
+    std::vector<uint32_t> image;
+    if (!WithWordsInMemory(image, [&] { read = ReadAllPresets(); })) read = ReadAllPresets();
+    if (!read) return false;
   } else if (version_ < kVersion13) {
     DeleteStream();
     ClearBanks();
@@ -357,8 +361,12 @@ bool CPresetFile::ReadHeader(PresetFileHeader* header) {
 // ---- chunks ----
 
 void CPresetFile::WalkChunks(const std::function<bool(int32_t, uint32_t, uint32_t)>& visit) {
+  WalkChunksFrom(chunkStart_, visit);
+}
+
+void CPresetFile::WalkChunksFrom(int32_t start, const std::function<bool(int32_t, uint32_t, uint32_t)>& visit) {
   if (!stream_) return;
-  int64_t position = chunkStart_;
+  int64_t position = std::max(start, chunkStart_);
   for (;;) {
     const int64_t length = stream_->GetLength();
     if (position < 0 || position >= length) return;
@@ -396,7 +404,7 @@ int32_t CPresetFile::CountChunks(uint32_t tag) {
 uint32_t CPresetFile::FindFreeChunk(uint32_t words) {
   int32_t found = -1;
   uint32_t foundSize = 0;
-  WalkChunks([&](int32_t position, uint32_t tag, uint32_t size) {
+  WalkChunksFrom(freeSearchStart_, [&](int32_t position, uint32_t tag, uint32_t size) {
     if (tag == kTagDeleted && size >= words) {
       found = position;
       foundSize = size;
@@ -1000,6 +1008,12 @@ void CPresetFile::MarkBankChunksFree() {
 
 bool CPresetFile::RebuildBankChunks() {
   if (IsReadOnly() || !stream_ || !ReopenStream() || version_ < kVersion13) return false;
+  WriteBankChunksFromPresets();
+  CloseStream();
+  return true;
+}
+
+void CPresetFile::WriteBankChunksFromPresets() {
   for (int32_t i = 0; i < BankCount(); ++i) WriteBankChunk(Bank(i), i);
   WalkChunks([&](int32_t position, uint32_t tag, uint32_t) {
     if (!IsPresetTag(tag)) return true;
@@ -1011,8 +1025,6 @@ bool CPresetFile::RebuildBankChunks() {
     WritePresetEntry(&scratch, b, p, nullptr);
     return true;
   });
-  CloseStream();
-  return true;
 }
 
 // ---- compaction and repair ----
@@ -1051,6 +1063,54 @@ bool CPresetFile::ReplaceWithImage(const std::vector<uint32_t>& image) {
   CloseStream();
   const bool replaced = file.Commit();
   return ReopenStream() && replaced;
+}
+
+bool CPresetFile::WithWordsInMemory(std::vector<uint32_t>& image, const std::function<void()>& work) {
+  return ReadImage(image) && RunOverWords(image, work);
+}
+
+bool CPresetFile::RunOverWords(std::vector<uint32_t>& image, const std::function<void()>& work) {
+  if (!stream_) return false;
+  auto memory = std::make_unique<MemoryWordStream>();
+  const int32_t n = static_cast<int32_t>(image.size());
+  if (memory->WriteWords(image.data(), n) != n) return false;
+  memory->SetName(stream_->GetName());
+  memory->Seek(0, 0);
+  std::unique_ptr<WordStream> file = std::move(stream_);
+  stream_ = std::move(memory);
+  work();
+  const auto* words = dynamic_cast<MemoryWordStream*>(stream_.get());
+  if (words != nullptr && words->GetBuffer() != nullptr)
+    image.assign(words->GetBuffer(), words->GetBuffer() + words->GetLength());
+  stream_ = std::move(file);
+  return true;
+}
+
+void CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
+  // One free chunk at the end holds the bank chunks, so that the words grow
+  // once; what the banks leave of it is cut again.
+  int64_t room = 16;
+  for (int32_t i = 0; i < BankCount(); ++i) {
+    const int32_t slots = Bank(i) != nullptr ? Bank(i)->PresetCount() : 0;
+    room += 3 + 7 * static_cast<int64_t>(std::max(FixedBankPresetCount, slots));
+  }
+  const size_t end = image.size();
+  if (room > INT32_MAX - static_cast<int64_t>(end)) return;
+  image.resize(end + static_cast<size_t>(room), 0);
+  image[end] = kTagDeleted;
+  image[end + 1] = static_cast<uint32_t>(room - 2);
+  // No chunk before it is free: the search for room starts there.
+  freeSearchStart_ = static_cast<int32_t>(end);
+  RunOverWords(image, [this] { WriteBankChunksFromPresets(); });
+  freeSearchStart_ = 0;
+  uint32_t last = 0;
+  bool lastFree = false;
+  PresetChunkCompaction::Walk(image, static_cast<uint32_t>(chunkStart_), [&](uint32_t position, uint32_t tag, uint32_t size) {
+    last = position;
+    lastFree = PresetChunkCompaction::IsFreeTag(tag) && position + 2 + static_cast<uint64_t>(size) == image.size();
+    return true;
+  });
+  if (lastFree && last >= end) image.resize(last);
 }
 
 void CPresetFile::ReloadAfterRewrite() {
@@ -1118,11 +1178,11 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
       PresetChunkCompaction::Compact(image, start, deletedBank, [&](uint32_t total, uint32_t walked) {
         ShowCompactionProgress(performance, total, walked);
       });
+      // The bank chunks are rebuilt in the same words, so that the file is
+      // written once, whole.
+      if (version_ >= kVersion13) RebuildBankChunksInImage(image);
       done = ReplaceWithImage(image);
-      if (done) {
-        RebuildBankChunks();
-        ReloadAfterRewrite();
-      }
+      if (done) ReloadAfterRewrite();
     }
   }
   if (panel != nullptr) panel->SetPanelEnabled(panelWas);

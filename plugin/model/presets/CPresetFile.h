@@ -222,6 +222,8 @@ class CPresetFile : public CPersistent {
   // a false answer ends the walk. The walk ends at the first tag that does
   // not read, and at a chunk that would not advance or that passes the end.
   void WalkChunks(const std::function<bool(int32_t position, uint32_t tag, uint32_t size)>& visit);
+  // The same from a chunk position on (never before the chunk start).
+  void WalkChunksFrom(int32_t start, const std::function<bool(int32_t position, uint32_t tag, uint32_t size)>& visit);
   bool IsWritable();
   // Reads the tag and size at a position; false when no tag reads there.
   bool ReadChunkHead(int32_t position, uint32_t& tag, uint32_t& size);
@@ -231,6 +233,18 @@ class CPresetFile : public CPersistent {
   // Writes the words beside the file and renames them over it once every
   // write succeeded; the stream is closed for the rename and reopened.
   bool ReplaceWithImage(const std::vector<uint32_t>& image);
+  // Runs work over the file's words read into memory in place of the file
+  // stream (one read instead of a seek per chunk); false, without running
+  // it, when the words do not read. Work may edit the words: they are
+  // handed back in image.
+  bool WithWordsInMemory(std::vector<uint32_t>& image, const std::function<void()>& work);
+  // The same over words at hand; false when they do not fit a stream.
+  bool RunOverWords(std::vector<uint32_t>& image, const std::function<void()>& work);
+  // Bank chunks written again (at the end or into free chunks) from the
+  // preset chunks the stream holds.
+  void WriteBankChunksFromPresets();
+  // The same in a file's words after a compaction, appended at their end.
+  void RebuildBankChunksInImage(std::vector<uint32_t>& image);
   // The table and the loaded bank read again after the file moved chunks.
   void ReloadAfterRewrite();
   void ShowCompactionStart(CPerformance* performance);
@@ -250,6 +264,8 @@ class CPresetFile : public CPersistent {
   CPresetList* owner_ = nullptr;
   int32_t masterPositions_[PresetFileFormat::kMaxMasterPresets] = {};
   int32_t masterCount_ = 0;
+  // Where the search for a free chunk begins (0: the chunk start).
+  int32_t freeSearchStart_ = 0;
   // Set when ReserveSpace compacted the file: held positions are stale.
   bool compacted_ = false;
   // The path the stream was opened by (a drive path where one was given).
