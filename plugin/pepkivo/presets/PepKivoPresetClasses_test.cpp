@@ -7,6 +7,7 @@
 #include "plugin/model/parameters/DeviceValue.h"
 #include "plugin/model/presets/CPreset.h"
 #include "plugin/model/presets/CPresetBank.h"
+#include "plugin/model/presets/PresetTestSupport.h"
 #include "plugin/pepkivo/model/ModelScriptFixture.h"
 
 namespace {
@@ -162,6 +163,17 @@ TEST_F(PresetClasses, APresetsNameCategoryAndExternalPresets) {
             "error: PepArgValueException PepKivoPreset::Restore PresetList 1");
   EXPECT_EQ(Text(&preset_, "Restore", {Obj(&preset_)}),
             "error: PepArgDispatchException PepKivoPreset::Restore RIOObject PepKivoPresetList 1");
+}
+
+TEST_F(PresetClasses, RestoreSetsTheValuesOfThePresetList) {
+  PresetModule module(3);
+  preset_.Values().SetSize(2);
+  preset_.ValueAt(0)->SetInteger(11);
+  preset_.ValueAt(1)->SetInteger(12);
+  EXPECT_EQ(Text(&preset_, "Restore", {Obj(module.list)}), "null");
+  EXPECT_EQ(module.ValueOf(0), 11);
+  EXPECT_EQ(module.ValueOf(1), 12);
+  EXPECT_EQ(module.ValueOf(2), 0);  // beyond the preset's values
 }
 
 TEST_F(PresetClasses, ABanksSlotsNameAndWriteProtection) {
