@@ -64,6 +64,12 @@ class PepKivoPresetRows : public InstrumentFixture {
     return result;
   }
   std::string Text(Method method, std::initializer_list<ROCParam*> args = {}) { return ValueText(Run(method, args)); }
+  // Calls a row and checks the command the instrument received.
+  void ExpectSent(const char* what, Method method, std::initializer_list<ROCParam*> args, const Words& expected) {
+    Run(method, args);
+    EXPECT_EQ(LastCommand(), expected) << what;
+    wrapper_->ReleaseTempPreset(nullptr, nullptr);
+  }
   static ROCParam* I(long v) { return newROCParam(v); }
   static ROCParam* S(const char* v) { return newROCParam(v); }
   size_t Sent() { return Sim().Log().size(); }
@@ -76,48 +82,32 @@ TEST_F(PepKivoPresetRows, EachCommandCarriesItsWords) {
   OpenConnected();
   const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
   const Words lead = TextWords("Lead", 6);
-  struct Case {
-    const char* what;
-    Method method;
-    std::vector<ROCParam*> args;
-    Words expected;
-  } cases[] = {
-      {"create preset", &PepKivo::USBCreatePreset, {I(1), I(2), I(3), I(4), S("Lead")},
-       Command(192 | kAwaits, 11, {{0, {1, 2, 3}}, {3, lead}, {10, {4}}})},
-      // 24 characters and no terminator; word 9 is not filled.
-      {"rename preset", &PepKivo::USBRenamePreset, {I(1), I(2), I(3), I(4), S(thirty.c_str())},
-       Command(197 | kAwaits, 11, {{0, {1, 2, 3}}, {3, TextWords(thirty.substr(0, 24), 6)}, {10, {4}}})},
-      // Five characters and nineteen zero bytes.
-      {"delete preset", &PepKivo::USBDeletePreset, {I(1), I(2), I(3), I(4), S("Abcde")},
-       Command(196 | kAwaits, 11, {{0, {1, 2, 3}}, {3, {0x64636241, 0x65}}, {10, {4}}})},
-      {"delete preset, no name", &PepKivo::USBDeletePreset, {I(1), I(2), I(3), I(4)},
-       Command(196 | kAwaits, 11, {{0, {1, 2, 3}}, {10, {4}}})},
-      {"create bank", &PepKivo::USBCreateBank, {I(1), I(2), S("Lead")},
-       Command(199 | kAwaits, 10, {{0, {1, 2, 0xFFFFFFFF}}, {3, lead}})},
-      {"delete bank, no name", &PepKivo::USBDeleteBank, {I(1), I(2), I(5)},
-       Command(198 | kAwaits, 10, {{0, {1, 2, 5}}})},
-      {"rename bank", &PepKivo::USBRenameBank, {I(1), I(2), I(5), S("Lead")},
-       Command(200 | kAwaits, 10, {{0, {1, 2, 5}}, {3, lead}})},
-      {"set preset", &PepKivo::USBSetPreset, {I(1), I(2), I(3), I(4), S("Lead"), I(0x8000)},
-       Command(189, 11, {{0, {1, 2, 3}}, {3, lead}, {9, {0x8000, 4}}})},
-      {"set preset, no flags", &PepKivo::USBSetPreset, {I(1), I(2), I(3), I(4), S("Lead")},
-       Command(189, 11, {{0, {1, 2, 3}}, {3, lead}, {10, {4}}})},
-      {"open preset file", &PepKivo::USBOpenPresetFile, {I(1), I(2), S("/IF/Synth/Bass.kpl")},
-       Command(203 | kAwaits, 74, {{0, {1, 2, 0xFFFFFFFF}}, {10, TextWords("/IF/Synth/Bass.kpl", 5)}})},
-      {"close preset file", &PepKivo::USBClosePresetFile, {I(1), I(2)},
-       Command(201 | kAwaits, 10, {{0, {1, 2, 0xFFFFFFFF}}})},
-      {"get preset", &PepKivo::USBGetPreset, {I(1), I(2), I(3), I(4)},
-       Command(160 | kAwaits, 8, {{4, {1, 2, 3, 4}}})},
-  };
-  for (const Case& c : cases) {
-    ROCParams list;
-    for (ROCParam* a : c.args) list.AddTail(a);
-    ROCParam* result = nullptr;
-    (wrapper_->*c.method)(&list, &result);
-    deleteROCParam(result);
-    EXPECT_EQ(LastCommand(), c.expected) << c.what;
-    wrapper_->ReleaseTempPreset(nullptr, nullptr);
-  }
+  ExpectSent("create preset", &PepKivo::USBCreatePreset, {I(1), I(2), I(3), I(4), S("Lead")},
+             Command(192 | kAwaits, 11, {{0, {1, 2, 3}}, {3, lead}, {10, {4}}}));
+  // 24 characters and no terminator; word 9 is not filled.
+  ExpectSent("rename preset", &PepKivo::USBRenamePreset, {I(1), I(2), I(3), I(4), S(thirty.c_str())},
+             Command(197 | kAwaits, 11, {{0, {1, 2, 3}}, {3, TextWords(thirty.substr(0, 24), 6)}, {10, {4}}}));
+  // Five characters and nineteen zero bytes.
+  ExpectSent("delete preset", &PepKivo::USBDeletePreset, {I(1), I(2), I(3), I(4), S("Abcde")},
+             Command(196 | kAwaits, 11, {{0, {1, 2, 3}}, {3, {0x64636241, 0x65}}, {10, {4}}}));
+  ExpectSent("delete preset, no name", &PepKivo::USBDeletePreset, {I(1), I(2), I(3), I(4)},
+             Command(196 | kAwaits, 11, {{0, {1, 2, 3}}, {10, {4}}}));
+  ExpectSent("create bank", &PepKivo::USBCreateBank, {I(1), I(2), S("Lead")},
+             Command(199 | kAwaits, 10, {{0, {1, 2, 0xFFFFFFFF}}, {3, lead}}));
+  ExpectSent("delete bank, no name", &PepKivo::USBDeleteBank, {I(1), I(2), I(5)},
+             Command(198 | kAwaits, 10, {{0, {1, 2, 5}}}));
+  ExpectSent("rename bank", &PepKivo::USBRenameBank, {I(1), I(2), I(5), S("Lead")},
+             Command(200 | kAwaits, 10, {{0, {1, 2, 5}}, {3, lead}}));
+  ExpectSent("set preset", &PepKivo::USBSetPreset, {I(1), I(2), I(3), I(4), S("Lead"), I(0x8000)},
+             Command(189, 11, {{0, {1, 2, 3}}, {3, lead}, {9, {0x8000, 4}}}));
+  ExpectSent("set preset, no flags", &PepKivo::USBSetPreset, {I(1), I(2), I(3), I(4), S("Lead")},
+             Command(189, 11, {{0, {1, 2, 3}}, {3, lead}, {10, {4}}}));
+  ExpectSent("open preset file", &PepKivo::USBOpenPresetFile, {I(1), I(2), S("/IF/Synth/Bass.kpl")},
+             Command(203 | kAwaits, 74, {{0, {1, 2, 0xFFFFFFFF}}, {10, TextWords("/IF/Synth/Bass.kpl", 5)}}));
+  ExpectSent("close preset file", &PepKivo::USBClosePresetFile, {I(1), I(2)},
+             Command(201 | kAwaits, 10, {{0, {1, 2, 0xFFFFFFFF}}}));
+  ExpectSent("get preset", &PepKivo::USBGetPreset, {I(1), I(2), I(3), I(4)},
+             Command(160 | kAwaits, 8, {{4, {1, 2, 3, 4}}}));
   Run(&PepKivo::USBGetPerformanceSnapshot);
   EXPECT_EQ(LastCommand(), Command(160 | kAwaits, 8, {{4, {0, 0, 0xFFFFFFFF, 0}}}));
 }
@@ -125,46 +115,29 @@ TEST_F(PepKivoPresetRows, EachCommandCarriesItsWords) {
 TEST_F(PepKivoPresetRows, OnlyAnAcknowledgementWithWordZeroIsSuccess) {
   OpenConnected();
   // The instrument acknowledges every preset, bank and file command.
-  const std::pair<Method, std::vector<ROCParam*>> rows[] = {
-      {&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}},
-      {&PepKivo::USBDeletePreset, {I(1), I(0), I(0), I(0)}},
-      {&PepKivo::USBRenamePreset, {I(1), I(0), I(0), I(0), S("P")}},
-      {&PepKivo::USBCreateBank, {I(1), I(0)}},
-      {&PepKivo::USBDeleteBank, {I(1), I(0), I(0)}},
-      {&PepKivo::USBRenameBank, {I(1), I(0), I(0), S("B")}},
-      {&PepKivo::USBOpenPresetFile, {I(1), I(0), S("/IF/a.kpl")}},
-  };
-  for (const auto& [method, args] : rows) {
-    ROCParams list;
-    for (ROCParam* a : args) list.AddTail(a);
-    ROCParam* result = nullptr;
-    (wrapper_->*method)(&list, &result);
-    EXPECT_EQ(ValueText(result), "true") << LastCommand()[0];
-    deleteROCParam(result);
-  }
+  EXPECT_EQ(Text(&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBDeletePreset, {I(1), I(0), I(0), I(0)}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBRenamePreset, {I(1), I(0), I(0), I(0), S("P")}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBCreateBank, {I(1), I(0)}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBDeleteBank, {I(1), I(0), I(0)}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBRenameBank, {I(1), I(0), I(0), S("B")}), "true");
+  EXPECT_EQ(Text(&PepKivo::USBOpenPresetFile, {I(1), I(0), S("/IF/a.kpl")}), "true");
 
-  struct Case {
-    const char* what;
-    Scripted reply;
-    bool failWrite;
-  } cases[] = {
-      {"151 with 0", {Scripted::Kind::Reply, 151, {0}}, false},
-      {"151 with 3", {Scripted::Kind::Reply, 151, {3}}, false},
-      {"151 without data", {Scripted::Kind::Reply, 151, {}}, false},
-      {"151 with a null data pointer", {Scripted::Kind::Reply, 151, {}, true}, false},
-      {"code 202", {Scripted::Kind::Reply, 202, {0}}, false},
-      {"no reply", {Scripted::Kind::NoReply, 0, {}}, false},
-      {"failed send", {}, true},
-  };
-  for (const Case& c : cases) {
-    if (c.failWrite)
-      Sim().FailNextWrite();
-    else
-      Sim().ScriptNext(192, c.reply);
-    EXPECT_EQ(Text(&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}),
-              std::string(c.what) == "151 with 0" ? "true" : "false")
-        << c.what;
-  }
+  auto create = [this] { return Text(&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}); };
+  Sim().ScriptNext(192, {Scripted::Kind::Reply, 151, {0}});
+  EXPECT_EQ(create(), "true") << "151 with 0";
+  Sim().ScriptNext(192, {Scripted::Kind::Reply, 151, {3}});
+  EXPECT_EQ(create(), "false") << "151 with 3";
+  Sim().ScriptNext(192, {Scripted::Kind::Reply, 151, {}});
+  EXPECT_EQ(create(), "false") << "151 without data";
+  Sim().ScriptNext(192, {Scripted::Kind::Reply, 151, {}, true});
+  EXPECT_EQ(create(), "false") << "151 with a null data pointer";
+  Sim().ScriptNext(192, {Scripted::Kind::Reply, 202, {0}});
+  EXPECT_EQ(create(), "false") << "code 202";
+  Sim().ScriptNext(192, {Scripted::Kind::NoReply, 0, {}});
+  EXPECT_EQ(create(), "false") << "no reply";
+  Sim().FailNextWrite();
+  EXPECT_EQ(create(), "false") << "failed send";
 }
 
 TEST_F(PepKivoPresetRows, AReadTakesTheTemporaryPresetUntilItIsReleased) {
@@ -236,27 +209,13 @@ TEST_F(PepKivoPresetRows, ClosingAFileAnswersTheTextOfItsReply) {
 
 TEST_F(PepKivoPresetRows, AClosedInstrumentSendsNothingAndAnswersItsFixedValues) {
   // Never opened.
-  struct Case {
-    Method method;
-    std::vector<ROCParam*> args;
-    const char* answer;
-  } cases[] = {
-      {&PepKivo::USBGetPreset, {I(1), I(0), I(0), I(0)}, "null"},
-      {&PepKivo::USBGetPerformanceSnapshot, {}, "null"},
-      {&PepKivo::USBSetPreset, {I(1), I(0), I(0), I(0), S("P")}, "null"},
-      {&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}, "false"},
-      {&PepKivo::USBCreateBank, {I(1), I(0)}, "false"},
-      {&PepKivo::USBOpenPresetFile, {I(1), I(0), S("/IF/a.kpl")}, "false"},
-      {&PepKivo::USBClosePresetFile, {I(1), I(0)}, "\"\""},
-  };
-  for (const Case& c : cases) {
-    ROCParams list;
-    for (ROCParam* a : c.args) list.AddTail(a);
-    ROCParam* result = nullptr;
-    (wrapper_->*c.method)(&list, &result);
-    EXPECT_EQ(ValueText(result), c.answer);
-    deleteROCParam(result);
-  }
+  EXPECT_EQ(Text(&PepKivo::USBGetPreset, {I(1), I(0), I(0), I(0)}), "null");
+  EXPECT_EQ(Text(&PepKivo::USBGetPerformanceSnapshot), "null");
+  EXPECT_EQ(Text(&PepKivo::USBSetPreset, {I(1), I(0), I(0), I(0), S("P")}), "null");
+  EXPECT_EQ(Text(&PepKivo::USBCreatePreset, {I(1), I(0), I(0), I(0), S("P")}), "false");
+  EXPECT_EQ(Text(&PepKivo::USBCreateBank, {I(1), I(0)}), "false");
+  EXPECT_EQ(Text(&PepKivo::USBOpenPresetFile, {I(1), I(0), S("/IF/a.kpl")}), "false");
+  EXPECT_EQ(Text(&PepKivo::USBClosePresetFile, {I(1), I(0)}), "\"\"");
   EXPECT_EQ(Sent(), 0u);
   // The arguments are checked first, in position order.
   EXPECT_EQ(Text(&PepKivo::USBGetPreset, {I(1)}), "error: PepArgTypeException PepKivo::USBGetPreset PLIdx 1 2");
