@@ -40,7 +40,7 @@ struct Program {
   uint32_t dsp = 1;  // of the section, R and binding pairs that name one
   uint32_t blocks = 2;           // DSP blocks written
   uint32_t kdlBindings = 1, ksaBindings = 1;
-  uint32_t bindingLinks = 2;     // k of the one record
+  uint32_t bindingLinks = 3;     // k of the one record
   bool scrambled = false;
 };
 
@@ -98,10 +98,12 @@ Files Write(const Program& p) {
   for (uint32_t i = 0; i < p.ksaBindings; ++i) {
     count(p.bindingLinks);
     for (uint32_t k = 0; k < p.bindingLinks; ++k) {
-      if (k % 2 == 0)
+      if (k % 3 == 0)
         f.ksa.push_back(0x80000000 | 3u << 20);        // compact: type 0, DSP 0, value 3
-      else
+      else if (k % 3 == 1)
         f.ksa.insert(f.ksa.end(), {0x12 | p.dsp << 8, 10});  // type 18
+      else
+        f.ksa.push_back(0x80000F12 | 9u << 20);        // type 18 without a DSP: the value as it is
     }
   }
   return f;
@@ -165,7 +167,7 @@ TEST(DspProgramLoader, LoadsBindsAndSendsTheStartWord) {
     EXPECT_TRUE(table.entries[1].loaded);
     EXPECT_EQ(table.entries[1].startWord, 0x00ABCDEF);
     // The compact pair gave value 3 without a second word; type 18 added DSP 1's base.
-    EXPECT_EQ(d.Links(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 1010}}));
+    EXPECT_EQ(d.Links(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 1010}, {15, 9}}));
     EXPECT_EQ(d.start->Value.GetInteger(), 0x00ABCDEF);
     EXPECT_EQ(d.start->sends, 1);
     EXPECT_EQ(d.bound->sends, 0);  // its value goes to its links only
@@ -181,7 +183,10 @@ TEST(DspProgramLoader, SecondSlotBlocksFollowTheFirstAndReloadAfterUnloadAll) {
   two.blocks = 1;
   two.dsp = 0;
   ASSERT_TRUE(LoadFiles(table, 1, Write(one), nullptr));
-  ASSERT_TRUE(LoadFiles(table, 2, Write(two), nullptr));
+  Device d;
+  ASSERT_TRUE(LoadFiles(table, 2, Write(two), d.device.get()));
+  // A link names its DSP by id: slot 2's DSP index 0 is DSP id 2.
+  EXPECT_EQ(d.Links(), (std::vector<std::pair<uint32_t, uint32_t>>{{2, 3}, {2, 10}, {15, 9}}));
   EXPECT_EQ(L::FirstBlock(table, 2), 2u);
   EXPECT_EQ(table.blocks[2].head[0], 0xB0u);
   EXPECT_EQ(table.blocks[1].head[0], 0xB1u);
