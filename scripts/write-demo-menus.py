@@ -259,7 +259,7 @@ def program(check, start, dsps, bound_uuid):
 
 VOICE_KDL, VOICE_KSA = program(0x5EED0001, 0x00012345, 2, device_uuid(1, 1))
 BROKEN_KDL, BROKEN_KSA = program(0x5EED0002, 0x00054321, 1, device_uuid(2, 1))
-BROKEN_KSA = BROKEN_KSA[:-3]  # ends inside the second binding record
+BROKEN_KSA = BROKEN_KSA[:-1]  # ends inside the second binding record: its link is missing
 
 DSP_PAGES = (
     (0, page([line(text_item(0, 12, "DSP devices")), line(text_item(0, 20, mode=1))])),

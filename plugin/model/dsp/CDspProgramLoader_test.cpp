@@ -301,13 +301,21 @@ TEST(DspProgramLoader, Relocations) {
 
 // Damaged pairs from the writer: every truncation of either file, the
 // largest counts at every count position, offsets past the end and seeded
-// bit flips. Each load fails with 2, 3 or 5 and sends nothing, or loads.
+// bit flips. Each load fails with 2, 3 or 5 and binds and sends nothing, or
+// loads. With two binding records, a KSA file that ends inside the second
+// leaves the first record's parameter unbound too.
 TEST(DspProgramLoader, DamagedPairsFailCleanly) {
   std::vector<Files> damaged;
-  for (bool scrambled : {false, true}) {
-    Program p;
-    p.scrambled = scrambled;
+  Program plain, scrambledProgram, twoRecords;
+  scrambledProgram.scrambled = true;
+  twoRecords.kdlBindings = twoRecords.ksaBindings = 2;
+  for (const Program& p : {plain, scrambledProgram, twoRecords}) {
+    const bool scrambled = p.scrambled;
     const Files whole = Write(p);
+    {
+      DspSlotTable table = MakeTable();
+      ASSERT_TRUE(LoadFiles(table, 1, whole, nullptr)) << p.kdlBindings;
+    }
     for (size_t n = 0; n < whole.kdl.size(); ++n) {
       Files f = whole;
       f.kdl.resize(n);
@@ -334,7 +342,7 @@ TEST(DspProgramLoader, DamagedPairsFailCleanly) {
         damaged.push_back(f);
       }
     }
-    std::mt19937 random(scrambled ? 7 : 3);
+    std::mt19937 random(scrambled ? 7 : 1 + 2 * p.kdlBindings);
     for (int i = 0; i < 300; ++i) {
       Files f = whole;
       Words& words = i % 2 == 0 ? f.kdl : f.ksa;
