@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "plugin/core/objects/CoreError.h"
 #include "plugin/core/streams/WordStream.h"
@@ -20,17 +21,41 @@ namespace {
 int g_eventDepth = 0;
 }  // namespace
 
+// The newest live target: every target is on one list from its constructor
+// to its destructor, so that a deleted module can be let go of everywhere.
+// A plain pointer, so that the list needs nothing made or destroyed; the
+// menus run on one thread.
+CMenuCommandTarget* CMenuCommandTarget::s_newestLive = nullptr;
+
 CMenuCommandTarget::EventNesting::EventNesting() { ++g_eventDepth; }
 CMenuCommandTarget::EventNesting::~EventNesting() { --g_eventDepth; }
 bool CMenuCommandTarget::EventNesting::Allowed() const { return g_eventDepth <= kMaxEventDepth; }
 
 CMenuCommandTarget::CMenuCommandTarget(CMenuCommandTarget* parent) : Parent(parent) {
   OwnerModule = parent != nullptr ? parent->OwnerModule : nullptr;
+  olderLive_ = s_newestLive;
+  if (olderLive_ != nullptr) olderLive_->newerLive_ = this;
+  s_newestLive = this;
 }
 
 CMenuCommandTarget::~CMenuCommandTarget() {
   DeleteHandlers();
   Parent = nullptr;
+  if (newerLive_ != nullptr) newerLive_->olderLive_ = olderLive_;
+  if (olderLive_ != nullptr) olderLive_->newerLive_ = newerLive_;
+  if (s_newestLive == this) s_newestLive = olderLive_;
+}
+
+void CMenuCommandTarget::LetGoOfDeletedModule(CModule* module) {
+  if (module == nullptr) return;
+  std::vector<CMenuCommandTarget*> orphans;
+  for (CMenuCommandTarget* target = s_newestLive; target != nullptr; target = target->olderLive_)
+    if (target->OwnerModule == module) orphans.push_back(target);
+  for (CMenuCommandTarget* target : orphans) target->OwnerModule = nullptr;
+  // Then each takes the module of the nearest ancestor that still has one.
+  for (CMenuCommandTarget* target : orphans)
+    for (CMenuCommandTarget* up = target->Parent; up != nullptr && target->OwnerModule == nullptr; up = up->Parent)
+      target->OwnerModule = up->OwnerModule;
 }
 
 CPersistent* CMenuCommandTarget::Create() { return new (std::nothrow) CMenuCommandTarget(); }

@@ -58,6 +58,11 @@ class CMenuCommandTarget : public CMenuObject {
   // 6. A preset list was restored; nothing here.
   virtual void NotifyPresetRestored(CPersistent* presetList) { (void)presetList; }
 
+  // A module that is deleted: every target that still names it as owner
+  // module (a script attached it there) takes its parent's module instead,
+  // or none.
+  static void LetGoOfDeletedModule(CModule* module);
+
   CMenuControlHandler* FindControlHandler(int32_t code) const;
   CMenuDisplay* GetDisplay() const;
   // The target that many levels up: the parent, or from a target without
@@ -125,4 +130,8 @@ class CMenuCommandTarget : public CMenuObject {
 
  private:
   void DeleteHandlers();
+
+  static CMenuCommandTarget* s_newestLive;
+  CMenuCommandTarget* newerLive_ = nullptr;
+  CMenuCommandTarget* olderLive_ = nullptr;
 };

@@ -37,6 +37,12 @@ bool IsVersionAccepted(uint32_t fileVersion, uint32_t readerVersion) {
   return major == (readerVersion >> 24) && minor <= ((readerVersion >> 16) & 0xFF);
 }
 
+namespace {
+CModule::DeletedHook g_deletedHook = nullptr;
+}  // namespace
+
+void CModule::SetDeletedHook(DeletedHook hook) { g_deletedHook = hook; }
+
 CModule::CModule() = default;
 
 CModule::~CModule() {
@@ -44,6 +50,7 @@ CModule::~CModule() {
   // no reference to it.
   if (CMidiEngine* engine = CMidiEngine::Global()) engine->ForgetModule(this);
   Clear();
+  if (g_deletedHook != nullptr) g_deletedHook(this);
   PresetLists.RemoveAll();
   Parameters.RemoveAll();
   Kind15Parameters.RemoveAll();

@@ -24,6 +24,11 @@ class CModule : public CPersistent {
   CModule();
   ~CModule() override;
 
+  // Told of every module as it is deleted, once its own pages have gone: the
+  // menus let go of it wherever a script attached a menu object to it.
+  using DeletedHook = void (*)(CModule* module);
+  static void SetDeletedHook(DeletedHook hook);
+
   uint32_t GetObjectType() const override { return kObjectType; }
   int Read(WordStream& stream) override;
   void Write(WordStream& stream) override;

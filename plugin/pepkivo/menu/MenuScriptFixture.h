@@ -2,7 +2,7 @@
 // Test fixture for the menus' script classes: the model's and the menus'
 // classes registered with the host, and a performance whose display shows
 // the pages of a module.
-#include "plugin/menu/MenuObjectTypes.h"
+#include "plugin/menu/MenuTestSupport.h"
 #include "plugin/model/performance/ModelObjectTypes.h"
 #include "plugin/pepkivo/menu/MenuScriptClasses.h"
 #include "plugin/pepkivo/model/ModelScriptFixture.h"
@@ -19,7 +19,7 @@ class MenuScriptFixture : public ModelScriptFixture {
   }
   void SetUp() override {
     ModelScriptFixture::SetUp();
-    ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
+    FillMenuObjectTypes();
     display = new CMenuDisplay();
     performance.SetDisplay(display);
     display->Attach(&performance, nullptr);

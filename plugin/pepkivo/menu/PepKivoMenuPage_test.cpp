@@ -58,6 +58,23 @@ TEST_F(LineRows, AddItemMakesOnlyMenuItems) {
   EXPECT_EQ(line->ItemCount(), 3);
 }
 
+TEST_F(LineRows, ItemsOfADeletedModuleTakeTheirLinesModule) {
+  CModule* other = new CModule();
+  performance.AppendModule(other);
+  other->AttachToPerformance(&performance);
+  auto* item = Made<CMenuItem>(Call(line, "AddItem", {Int(10), Obj(other)}));
+  CMenuLine* moved = Made<CMenuLine>(Call(page, "AddLine"));
+  Call(moved, "SetKivoModule", {Obj(other)});
+  ASSERT_EQ(item->OwnerModule, other);
+  performance.RemoveModule(other);
+  other->Delete();
+  EXPECT_EQ(item->OwnerModule, module);
+  EXPECT_EQ(moved->OwnerModule, module);
+  EXPECT_EQ(Call(item, "GetKivoModule")->Object(), module);
+  EXPECT_EQ(Call(item, "Display")->Object(), static_cast<RIOObject*>(static_cast<CMenuCommandTarget*>(display)));
+  display->Redraw();  // nothing reads the freed module (sanitizer tree)
+}
+
 TEST_F(LineRows, ItemIndexMovesAnItemBeforeTheOneAtTheNewIndex) {
   CMenuTextItem* items[4];
   const char* names[] = {"A", "B", "C", "D"};
