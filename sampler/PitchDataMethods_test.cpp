@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <thread>
 
 #include "platform/akai/akaiProgram.h"
@@ -103,6 +105,30 @@ TEST_F(PitchMethods, AChannelCountChangeTakesTheSampleFromItsWorker) {
     ROCParam* buffer = newROCParam(0L);
     EXPECT_EQ(f.IntCall("SampleGetPitchData", {Arg::Object(&object), Arg::Value(buffer)}), 0);
     deleteROCParam(buffer);
+}
+
+// Values changed in place while a worker reads them: the worker lets go
+// first, and the sample keeps no pitch data of its old frames.
+TEST_F(PitchMethods, ValuesChangedInPlaceTakeTheSampleFromItsWorker) {
+    using Edit = std::function<void(RIOObject*)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"SampleValue", [&](RIOObject* o) { f.IntCall("SampleValue", {Arg::Object(o), 10, 5}); }},
+        {"SampleSetValues", [&](RIOObject* o) { f.IntCall("SampleSetValues", {Arg::Object(o), 0, 100, 7}); }},
+        {"SampleMultiplyValues",
+         [&](RIOObject* o) { f.IntCall("SampleMultiplyValues", {Arg::Object(o), 0, 100, Arg::Double(0.5)}); }},
+        {"SampleOffsetValues", [&](RIOObject* o) { f.IntCall("SampleOffsetValues", {Arg::Object(o), 0, 100, 3}); }},
+        {"SampleReverseValues", [&](RIOObject* o) { f.IntCall("SampleReverseValues", {Arg::Object(o), 0, 100}); }}};
+    for (const auto& [method, edit] : edits) {
+        genericSample* s = Tone("long", 44100 * 60);
+        CSample object(nullptr, s);
+        ASSERT_TRUE(f.BoolCall("CalcSamplePitch", {Arg::Object(&object)}));
+        for (int i = 0; i < 20000 && f.IntCall("PitchDataProgressRatio", {}) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_GT(f.IntCall("PitchDataProgressRatio", {}), 0) << method;
+        edit(&object);
+        WaitUntilReleased();
+        EXPECT_TRUE(s->getPitchData().empty()) << method;
+    }
 }
 
 TEST_F(PitchMethods, KeygroupAndProgramCalculationsAndTheirRangeRules) {

@@ -251,6 +251,10 @@ bool CPitchDataManager::Start(std::vector<genericSample*> samples, const PitchSe
     worker->queue_ = std::vector<std::atomic<genericSample*>>(samples.size());
     uint32_t total = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
+        // A sample another worker still holds is taken from it first: two
+        // workers would write its pitch data at once, and the clearing here
+        // would race the other's.
+        OnDeletingSample(samples[i]);
         samples[i]->clearPitchData();
         worker->queue_[i].store(samples[i]);
         total += static_cast<uint32_t>(std::max<int32_t>(0, samples[i]->getFrameCount()));

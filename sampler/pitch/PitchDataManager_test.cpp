@@ -229,6 +229,21 @@ TEST_F(Engine, ATakenSampleKeepsNoPitchDataAndCancelEndsEveryWorker) {
     b->deleteSample();
 }
 
+// A second calculation of a sample a worker still reads takes it from that
+// worker first (which then sends its finish signal): never two workers
+// writing one sample's pitch data.
+TEST_F(Engine, ASecondCalculationOfASampleTakesItFromTheFirstWorker) {
+    genericSample* s = Tone("twice", {44100 * 60});
+    manager.StartSampleCalculation(s, PitchSettings{});
+    WaitUntilCurrent("twice");
+    manager.StartSampleCalculation(s, PitchSettings{});
+    EXPECT_EQ(finished.Sent(), std::vector<std::string>{"twice"});
+    WaitUntilReleased();
+    EXPECT_EQ(finished.Sent(), (std::vector<std::string>{"twice", "twice"}));
+    EXPECT_EQ(s->getPitchData().size(), 44100u * 60 / 128 + 1);
+    s->deleteSample();
+}
+
 // Marks, as the very last thing a thread does, that it has ended; slowly, so
 // that anyone who does not wait for the thread's end sees it still running.
 struct ThreadEndMark {

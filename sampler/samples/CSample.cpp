@@ -126,12 +126,14 @@ int32_t CSample::GetValue(int32_t index) const {
 
 bool CSample::SetValue(int32_t index, int32_t value) {
     if (!ClampIndex(index)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being changed
     (sample_->*sample_->GetBufferSetMethod(0))(index, value);
     return true;
 }
 
 bool CSample::MultiplyValues(int32_t start, int32_t end, double factor) {
     if (!ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being changed
     auto get = sample_->GetBufferGetMethod();
     auto set = sample_->GetBufferSetMethod(0);
     for (int32_t i = start; i < end; ++i) (sample_->*set)(i, TruncateLow32((sample_->*get)(i) * factor));
@@ -140,6 +142,7 @@ bool CSample::MultiplyValues(int32_t start, int32_t end, double factor) {
 
 bool CSample::OffsetValues(int32_t start, int32_t end, int32_t offset) {
     if (!ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being changed
     int bits = 8 * BytesPerSample();
     int64_t lo = -(int64_t(1) << (bits - 1)), hi = (int64_t(1) << (bits - 1)) - 1;
     auto get = sample_->GetBufferGetMethod();
@@ -159,6 +162,7 @@ int32_t CSample::GetDCOffset(int32_t start, int32_t end) const {
 
 bool CSample::ReverseValues(int32_t start, int32_t end) {
     if (!ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being changed
     auto get = sample_->GetBufferGetMethod();
     auto set = sample_->GetBufferSetMethod(0);
     int32_t half = (end - start) / 2;
@@ -172,6 +176,7 @@ bool CSample::ReverseValues(int32_t start, int32_t end) {
 
 bool CSample::FillValues(int32_t start, int32_t end, int32_t value) {
     if (!ClampRange(start, end)) return false;
+    TakeSampleFromPitchWorkers(sample_);  // no worker reads the frames being changed
     auto set = sample_->GetBufferSetMethod(0);
     int32_t v = static_cast<int16_t>(static_cast<uint16_t>(value));
     for (int32_t i = start; i < end; ++i) (sample_->*set)(i, v);
