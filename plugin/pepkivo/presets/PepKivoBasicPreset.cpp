@@ -76,7 +76,11 @@ int PepKivoBasicPreset::StringValueByIndex(ROCParams* args, ROCParam** result) {
   if (!value) return PepArgValueException(result, LABEL(StringValueByIndex), "Index", 2);
   ROCParam* scriptValue = ScriptValueOf(*value);
   const std::string old = HostTextForm(*scriptValue);
-  if (newText && HostParseText(*scriptValue, newText->String())) value->SetFromROCParam(*scriptValue, true);
+  // A value with no script value (a raw block such as a device value) has no
+  // type to parse the text in: it stays. An unset value takes the text.
+  const bool parsable = value->IsEmpty() || !scriptValue->IsType(ROC_NONE);
+  if (newText && parsable && HostParseText(*scriptValue, newText->String()))
+    value->SetFromROCParam(*scriptValue, true);
   deleteROCParam(scriptValue);
   return Answer(result, newROCParam(old.c_str()));
 }

@@ -122,6 +122,13 @@ TEST_F(PresetClasses, ValuesByIndexAnswerTheNewValueOrTheOldText) {
   // A raw block has no script value: its text is empty and stays unset by text.
   SetBlock(*preset_.ValueAt(0), {1, 2, 3});
   EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(0)}), "\"\"");
+  EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(0), newROCParam("x")}), "\"\"");
+  EXPECT_EQ(preset_.ValueAt(0)->GetType(), 0u);
+  EXPECT_EQ(BlockBytes(*preset_.ValueAt(0)), (Bytes{1, 2, 3}));
+  // An unset value has no type either: it takes the text as a string.
+  preset_.ValueAt(1)->Clear();
+  EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(1), newROCParam("y")}), "\"\"");
+  EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(1)}), "\"y\"");
   EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(-1)}),
             "error: PepArgValueException PepKivoBasicPreset::StringValueByIndex Index 2");
   EXPECT_EQ(Text(&preset_, "StringValueByIndex", {newROCParam(0), newROCParam(1)}),
