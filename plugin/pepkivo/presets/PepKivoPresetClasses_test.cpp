@@ -68,6 +68,14 @@ TEST_F(PresetClasses, ADeviceValueIsBuiltWithoutTrailingZeroAndReadInEitherLengt
   SetBlock(*preset_.ValueAt(1), withZero);
   EXPECT_EQ(ReadDevice(1, out), "true");
   EXPECT_EQ(out, fields);
+
+  // A block beyond what a value's size field holds is refused; the value stays.
+  const std::string huge(Variant::kMaxSize, 'd');
+  EXPECT_EQ(Text(&preset_, "SetDeviceValueByIndex",
+                 {newROCParam(0), newROCParam(huge.c_str()), newROCParam("P"), newROCParam("N"), newROCParam(2),
+                  newROCParam(3), newROCParam(1)}),
+            "false");
+  EXPECT_EQ(BlockBytes(*preset_.ValueAt(0)), built);
 }
 
 TEST_F(PresetClasses, ADeviceValueIsReadNoFurtherThanItsBlock) {
