@@ -1050,7 +1050,12 @@ bool CPresetFile::ReadImage(std::vector<uint32_t>& image) {
   if (!stream_ || !stream_->IsOpen()) return false;
   const int32_t length = stream_->GetLength();
   if (length < chunkStart_ || stream_->Seek(0, 0) != 0) return false;
-  image.resize(static_cast<size_t>(length));
+  // A file too large for memory is not read (and not rewritten).
+  try {
+    image.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return stream_->ReadWords(image.data(), length) == length && !stream_->IsFailed();
 }
 
@@ -1080,10 +1085,15 @@ bool CPresetFile::RunOverWords(std::vector<uint32_t>& image, const std::function
   stream_ = std::move(memory);
   work();
   const auto* words = dynamic_cast<MemoryWordStream*>(stream_.get());
-  if (words != nullptr && words->GetBuffer() != nullptr)
-    image.assign(words->GetBuffer(), words->GetBuffer() + words->GetLength());
+  bool taken = true;
+  try {
+    if (words != nullptr && words->GetBuffer() != nullptr)
+      image.assign(words->GetBuffer(), words->GetBuffer() + words->GetLength());
+  } catch (const std::bad_alloc&) {
+    taken = false;
+  }
   stream_ = std::move(file);
-  return true;
+  return taken;
 }
 
 void CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
