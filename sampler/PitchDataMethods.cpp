@@ -112,7 +112,7 @@ int PepSamplerProgram::CalcSamplePitch(ROCParams* args, ROCParam** result) {
     if (int f = SampleObjectKind(args, 1, 1, true, label.c_str(), "Sample", result, &object)) return f;
     if (int f = StorePitchSettings(args, 2, label.c_str(), result)) return f;
     genericSample* s = object ? object->Sample() : nullptr;
-    if (!s || !s->getPitchData().empty() || !Manager()) return AnswerFalse(result);
+    if (!s || PitchDataEntries(s) != 0 || !Manager()) return AnswerFalse(result);
     return AnswerBool(result, Manager()->StartSampleCalculation(s, CurrentPitchSettings()));
 }
 
@@ -170,11 +170,11 @@ int PepSamplerProgram::SampleGetPitchData(ROCParams* args, ROCParam** result) {
     CSample* object;
     if (int f = SampleArgument(this, args, 1, label.c_str(), "Sample", result, &object)) return f;
     if (int f = CheckType(args, 2, ROC_INT, true, label.c_str(), "Buffer", result)) return f;
-    const std::vector<float>& pitch = object->Sample()->getPitchData();
+    const float* address;
+    const size_t entries = PitchDataEntries(object->Sample(), &address);
     // The whole address, at the pointer width of this machine.
-    const void* address = pitch.empty() ? nullptr : pitch.data();
     Present(args, 2)->SetInt(static_cast<int64_t>(reinterpret_cast<intptr_t>(address)));
-    return AnswerLong(result, static_cast<long>(pitch.size()));
+    return AnswerLong(result, static_cast<long>(entries));
 }
 
 int PepSamplerProgram::SampleCompare(ROCParams* args, ROCParam** result) {

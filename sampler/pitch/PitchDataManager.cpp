@@ -20,11 +20,28 @@ namespace {
 
 CPitchDataManager* g_manager = nullptr;
 
+// The pitch-data lock: workers set a sample's pitch data under it, the script
+// thread reads it under it. Everything else that changes pitch data runs on
+// the script thread after taking the sample from the workers.
+std::mutex& PitchDataLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 int64_t Now() { return static_cast<int64_t>(wxGetUTCTime()); }
 
 }  // namespace
 
 CPitchDataManager* ThePitchDataManager() { return g_manager; }
+
+size_t PitchDataEntries(const genericSample* sample, const float** data) {
+    if (data) *data = nullptr;
+    if (!sample) return 0;
+    std::lock_guard<std::mutex> guard(PitchDataLock());
+    const std::vector<float>& pitch = sample->getPitchData();
+    if (data && !pitch.empty()) *data = pitch.data();
+    return pitch.size();
+}
 
 void TakeSampleFromPitchWorkers(genericSample* sample) {
     if (!g_manager || !sample) return;
@@ -163,6 +180,7 @@ private:
         {
             // A sample taken away meanwhile keeps no pitch data of its old frames.
             wxMutexLocker guard(lock_);
+            std::lock_guard<std::mutex> handOver(PitchDataLock());
             if (whole && !currentTaken_) s->setPitchData(pitch.data(), n);
         }
         manager_.NotifyFinished(s->getName());
@@ -285,7 +303,7 @@ bool CPitchDataManager::StartKeygroupCalculation(akaiProgram* program, int keygr
     std::vector<genericSample*> samples;
     if (program && keygroup >= 0)
         for (int z = 0; z < 4; ++z)
-            if (genericSample* s = program->zoneSample(keygroup, z); s && s->getPitchData().empty()) samples.push_back(s);
+            if (genericSample* s = program->zoneSample(keygroup, z); s && PitchDataEntries(s) == 0) samples.push_back(s);
     return Start(std::move(samples), settings);
 }
 
@@ -294,7 +312,7 @@ bool CPitchDataManager::StartProgramCalculation(akaiProgram* program, const Pitc
     if (program)
         for (int k = 0; k < program->keyGroupCount; ++k)
             for (int z = 0; z < 4; ++z)
-                if (genericSample* s = program->zoneSample(k, z); s && s->getPitchData().empty()) samples.push_back(s);
+                if (genericSample* s = program->zoneSample(k, z); s && PitchDataEntries(s) == 0) samples.push_back(s);
     return Start(std::move(samples), settings);
 }
 

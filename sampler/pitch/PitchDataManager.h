@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -85,6 +86,13 @@ private:
 // pitch worker (as deletion does) before its frames are replaced or its pitch
 // data cleared or restarted.
 void TakeSampleFromPitchWorkers(genericSample* sample);
+
+// The number of entries of the sample's pitch data (0 when it has none) and,
+// when data is given, their address, read on the script thread. Workers hand
+// pitch data to a sample under one lock, the pitch-data lock; this reads it
+// under that lock too, so a calculation finishing meanwhile is seen whole or
+// not at all.
+size_t PitchDataEntries(const genericSample* sample, const float** data = nullptr);
 
 // The manager that lives now (made at load, gone at unload); none outside.
 CPitchDataManager* ThePitchDataManager();

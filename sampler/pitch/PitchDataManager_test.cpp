@@ -140,6 +140,12 @@ TEST_F(Engine, FiguresWithoutWorkersAndAnEmptyQueue) {
 TEST_F(Engine, StereoChannelsOfUnequalLengthGiveAnEntryEvery128Frames) {
     genericSample* s = Tone("stereo", {10000, 9000});
     manager.StartSampleCalculation(s, PitchSettings{});
+    // Read while the worker hands the pitch data over (a data race under
+    // ThreadSanitizer when the reading takes no lock): none or all of it.
+    for (size_t entries = 0; entries == 0 && manager.Calculating() > 0;) {
+        entries = PitchDataEntries(s);
+        ASSERT_TRUE(entries == 0 || entries == 79u) << entries;
+    }
     WaitUntilReleased();
     const std::vector<float>& pitch = s->getPitchData();
     ASSERT_EQ(pitch.size(), 79u);

@@ -123,7 +123,7 @@ int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int
             return answer;
         }
         case 315: {
-            int32_t answer = s->getPitchData().empty() ? 0 : 1;
+            int32_t answer = PitchDataEntries(s) != 0 ? 1 : 0;
             if (store) {
                 ScreenCursor busy;
                 SampleDeletionNotice(s);
