@@ -217,6 +217,16 @@ TEST_F(PepKivoPresetRows, AClosedInstrumentSendsNothingAndAnswersItsFixedValues)
   EXPECT_EQ(Text(&PepKivo::USBOpenPresetFile, {I(1), I(0), S("/IF/a.kpl")}), "false");
   EXPECT_EQ(Text(&PepKivo::USBClosePresetFile, {I(1), I(0)}), "\"\"");
   EXPECT_EQ(Sent(), 0u);
+  // A channel whose connection went: alike.
+  OpenConnected();
+  Sim().Disconnect();
+  Deliver();
+  const size_t sent = Sent();
+  EXPECT_EQ(Text(&PepKivo::USBGetPreset, {I(1), I(0), I(0), I(0)}), "null");
+  EXPECT_EQ(Text(&PepKivo::USBSetPreset, {I(1), I(0), I(0), I(0), S("P")}), "null");
+  EXPECT_EQ(Text(&PepKivo::USBRenameBank, {I(1), I(0), I(0), S("B")}), "false");
+  EXPECT_EQ(Text(&PepKivo::USBClosePresetFile, {I(1), I(0)}), "\"\"");
+  EXPECT_EQ(Sent(), sent);
   // The arguments are checked first, in position order.
   EXPECT_EQ(Text(&PepKivo::USBGetPreset, {I(1)}), "error: PepArgTypeException PepKivo::USBGetPreset PLIdx 1 2");
   EXPECT_EQ(Text(&PepKivo::USBSetPreset, {I(1), I(0), I(0), I(0), S("P"), S("x")}),
