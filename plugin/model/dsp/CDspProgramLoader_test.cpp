@@ -476,3 +476,36 @@ TEST_F(DeviceSlot, AFailedLoadShowsErrorPage102OnTheDisplay) {
     performance.SetSlotTable(nullptr);
   }
 }
+
+// A device whose ContextID changed loads into the slot of its new context;
+// the slot it left still names it. Once the device is deleted no slot may
+// name it (a later load there would clear the links of a freed device).
+TEST_F(DeviceSlot, ADeletedDeviceLeavesNoSlotNamingIt) {
+  DspSlotTable table = MakeTable();
+  CPerformance performance;
+  performance.SetSlotTable(&table);
+  Program two;
+  two.blocks = 1;
+  two.dsp = 0;
+  const Files one = Write(Program());
+  PutWords("IF/Synth/Synth.KDL", one.kdl);
+  PutWords("IF/Synth/Synth.S20", one.ksa);        // slot 1, type 32
+  PutWords("IF/Synth/Synth.S21", Write(two).ksa);  // slot 2, type 33
+  {
+    Device d;
+    d.device->Info.Name.SetCString("Synth");
+    d.device->Owner = &performance;
+    d.device->SetContextID(1);
+    d.device->LoadDsp();
+    EXPECT_EQ(d.device->Slot, 1);
+    d.device->SetContextID(2);
+    d.device->LoadDsp();
+    EXPECT_EQ(d.device->Slot, 2);
+    EXPECT_EQ(table.entries[2].occupant, d.device.get());
+  }
+  for (const DspSlotEntry& entry : table.entries) {
+    EXPECT_EQ(entry.occupant, nullptr);
+    EXPECT_FALSE(entry.loaded);
+  }
+  performance.SetSlotTable(nullptr);
+}

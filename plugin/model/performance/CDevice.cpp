@@ -15,6 +15,15 @@
 
 CDevice::~CDevice() {
   if (Slot > 0) ReleaseSlot();
+  // A device that moved to another slot (its ContextID changed) is still the
+  // occupant of the one it left: that slot must not keep a freed device.
+  if (DspSlotTable* table = Owner != nullptr ? Owner->SlotTable : nullptr) {
+    for (size_t i = 0; i < table->entries.size(); ++i) {
+      if (table->entries[i].occupant != this) continue;
+      CDspProgramLoader::Unload(*table, static_cast<int32_t>(i));
+      table->entries[i].occupant = nullptr;
+    }
+  }
   Slot = 0;
 }
 
