@@ -20,9 +20,10 @@ namespace {
 
 CPitchDataManager* g_manager = nullptr;
 
-// The pitch-data lock: workers set a sample's pitch data under it, the script
-// thread reads it under it. Everything else that changes pitch data runs on
-// the script thread after taking the sample from the workers.
+// The pitch-data lock: workers set a sample's pitch data and read its name
+// under it, the script thread reads the pitch data and changes the name under
+// it. Everything else that changes pitch data runs on the script thread after
+// taking the sample from the workers.
 std::mutex& PitchDataLock() {
     static std::mutex lock;
     return lock;
@@ -41,6 +42,12 @@ size_t PitchDataEntries(const genericSample* sample, const float** data) {
     const std::vector<float>& pitch = sample->getPitchData();
     if (data && !pitch.empty()) *data = pitch.data();
     return pitch.size();
+}
+
+void RenameSample(genericSample* sample, const char* name) {
+    if (!sample) return;
+    std::lock_guard<std::mutex> guard(PitchDataLock());
+    sample->setName(name);
 }
 
 void TakeSampleFromPitchWorkers(genericSample* sample) {
@@ -183,7 +190,16 @@ private:
             std::lock_guard<std::mutex> handOver(PitchDataLock());
             if (whole && !currentTaken_) s->setPitchData(pitch.data(), n);
         }
-        manager_.NotifyFinished(s->getName());
+        // The script may rename the sample meanwhile: its name is copied under the lock.
+        std::string name;
+        bool named;
+        {
+            std::lock_guard<std::mutex> guard(PitchDataLock());
+            const char* text = s->getName();
+            named = text != nullptr;
+            if (named) name = text;
+        }
+        manager_.NotifyFinished(named ? name.c_str() : nullptr);
         wxMutexLocker guard(lock_);
         tracker_ = nullptr;
         current_ = nullptr;

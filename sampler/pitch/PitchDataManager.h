@@ -94,5 +94,9 @@ void TakeSampleFromPitchWorkers(genericSample* sample);
 // not at all.
 size_t PitchDataEntries(const genericSample* sample, const float** data = nullptr);
 
+// Renames the sample on the script thread under the pitch-data lock: a worker
+// reads the name of the sample it has finished under that lock.
+void RenameSample(genericSample* sample, const char* name);
+
 // The manager that lives now (made at load, gone at unload); none outside.
 CPitchDataManager* ThePitchDataManager();

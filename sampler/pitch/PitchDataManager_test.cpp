@@ -250,6 +250,22 @@ TEST_F(Engine, ASecondCalculationOfASampleTakesItFromTheFirstWorker) {
     s->deleteSample();
 }
 
+// The script renames a sample while its worker reads it: the worker reads the
+// name as it finishes (a data race under ThreadSanitizer without the lock).
+TEST_F(Engine, ASampleRenamedWhileCalculatedFinishesUnderItsNewName) {
+    genericSample* s = Tone("before", {44100 * 60});
+    manager.StartSampleCalculation(s, PitchSettings{});
+    WaitUntilCurrent("before");
+    RenameSample(s, "after");
+    // Only the finish pad is watched: asking a figure would lock the worker
+    // and so order the rename before its reading anyway.
+    for (int i = 0; i < 20000 && finished.Sent().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(finished.Sent(), std::vector<std::string>{"after"});
+    WaitUntilReleased();
+    EXPECT_STREQ(s->getName(), "after");
+    s->deleteSample();
+}
+
 // Marks, as the very last thing a thread does, that it has ended; slowly, so
 // that anyone who does not wait for the thread's end sees it still running.
 struct ThreadEndMark {

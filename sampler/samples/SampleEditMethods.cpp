@@ -13,6 +13,7 @@
 #include "sampler/PepSamplerProgram.h"
 #include "sampler/samples/SampleArgument.h"
 #include "sampler/SamplerMethodLabel.h"
+#include "sampler/pitch/PitchDataManager.h"
 
 using namespace ScriptArgs;
 using namespace SamplerMethod;
@@ -211,7 +212,7 @@ int PepSamplerProgram::SampleName(ROCParams* args, ROCParam** result) {
     genericSample* s = object->Sample();
     int rc = Answer(result, newROCParam(s->getName() ? s->getName() : ""));
     if (ROCParam* next = Present(args, 2)) {
-        s->setName(next->String());
+        RenameSample(s, next->String());  // a worker may be reading the name
         s->dirty = 1;
     }
     return rc;
