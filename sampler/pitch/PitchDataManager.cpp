@@ -20,9 +20,9 @@ namespace {
 
 CPitchDataManager* g_manager = nullptr;
 
-// The pitch-data lock: workers set a sample's pitch data and read its name
-// under it, the script thread reads the pitch data and changes the name under
-// it. Everything else that changes pitch data runs on the script thread after
+// The pitch-data lock: workers set a sample's pitch data and read its name,
+// rate and presented channel under it; the script thread reads the pitch data
+// and changes those fields under it. Everything else that changes pitch data runs on the script thread after
 // taking the sample from the workers.
 std::mutex& PitchDataLock() {
     static std::mutex lock;
@@ -43,6 +43,8 @@ size_t PitchDataEntries(const genericSample* sample, const float** data) {
     if (data && !pitch.empty()) *data = pitch.data();
     return pitch.size();
 }
+
+std::unique_lock<std::mutex> LockSampleFieldsForWorkers() { return std::unique_lock<std::mutex>(PitchDataLock()); }
 
 void RenameSample(genericSample* sample, const char* name) {
     if (!sample) return;
@@ -156,6 +158,15 @@ private:
         const void* buffers[CSamplePitchTracker::kMaxChannels];
         int channels = 0;
         int32_t smallest = 0, largest = 0;
+        // Frames and channels change only after the sample is taken from the
+        // worker; the rate and the presented channel may change meanwhile.
+        double rate;
+        int bytesPerSample;
+        {
+            std::lock_guard<std::mutex> guard(PitchDataLock());
+            rate = s->sampleRate;
+            bytesPerSample = s->getChannelBytesPS(-1);
+        }
         const int count = std::min(s->getChannelCount(), CSamplePitchTracker::kMaxChannels);
         for (int c = 0; c < count; ++c) {
             const void* buffer = s->getChannelBuffer(c);
@@ -167,9 +178,8 @@ private:
         }
         const int32_t n = largest / CPitchTracker::kFramesPerEstimate + 1;
         std::vector<float> pitch(static_cast<size_t>(n), 0.0f);
-        auto tracker = std::make_unique<CSamplePitchTracker>(buffers, channels, s->getChannelBytesPS(-1), smallest,
-                                                             pitch.data(), n);
-        const double rate = s->sampleRate;
+        auto tracker =
+            std::make_unique<CSamplePitchTracker>(buffers, channels, bytesPerSample, smallest, pitch.data(), n);
         tracker->SetMinPeriod(settings_.MinPeriod, rate);
         tracker->SetMaxPeriod(settings_.MaxPeriod, rate);
         tracker->SetRmsThreshold(settings_.RMSthres);

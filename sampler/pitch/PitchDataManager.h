@@ -98,5 +98,10 @@ size_t PitchDataEntries(const genericSample* sample, const float** data = nullpt
 // reads the name of the sample it has finished under that lock.
 void RenameSample(genericSample* sample, const char* name);
 
+// The pitch-data lock, held by the script thread while it changes a field
+// that a worker reads as it starts on a sample (the sample rate, the
+// presented channel).
+std::unique_lock<std::mutex> LockSampleFieldsForWorkers();
+
 // The manager that lives now (made at load, gone at unload); none outside.
 CPitchDataManager* ThePitchDataManager();

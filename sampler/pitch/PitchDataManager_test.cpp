@@ -41,6 +41,7 @@ public:
     void PassOn() override {
         std::lock_guard<std::mutex> g(lock_);
         sent_.push_back(last_);
+        passed_.fetch_add(1);
     }
     void NotifyChanged() override {
         std::lock_guard<std::mutex> g(lock_);
@@ -51,12 +52,16 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         return sent_;
     }
+    // Values sent so far, read without the pad's lock: watching it orders
+    // nothing the watcher did before the worker's next steps.
+    size_t Passed() const { return passed_.load(); }
 
 private:
     int32_t type_;
     mutable std::mutex lock_;
     std::string last_;
     std::vector<std::string> sent_;
+    std::atomic<size_t> passed_{0};
 };
 
 genericSample* Tone(const char* name, std::vector<int32_t> channelFrames, double hz = 441) {
@@ -263,6 +268,24 @@ TEST_F(Engine, ASampleRenamedWhileCalculatedFinishesUnderItsNewName) {
     EXPECT_EQ(finished.Sent(), std::vector<std::string>{"after"});
     WaitUntilReleased();
     EXPECT_STREQ(s->getName(), "after");
+    s->deleteSample();
+}
+
+// The script changes a sample's rate just after starting its calculation: the
+// worker reads the rate as it starts on the sample, under the pitch-data lock
+// (a data race under ThreadSanitizer without it).
+TEST_F(Engine, ARateChangedAsTheCalculationStartsIsReadUnderTheLock) {
+    genericSample* s = Tone("rate", {20000});
+    manager.StartSampleCalculation(s, PitchSettings{});
+    {
+        const auto fields = LockSampleFieldsForWorkers();
+        s->sampleRate = 22050;
+    }
+    // Watched without a lock the worker takes, so nothing else orders the two.
+    for (int i = 0; i < 20000 && finished.Passed() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(finished.Sent(), std::vector<std::string>{"rate"});
+    WaitUntilReleased();
+    EXPECT_EQ(s->getPitchData().size(), 20000u / 128 + 1);
     s->deleteSample();
 }
 

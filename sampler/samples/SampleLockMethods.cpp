@@ -12,6 +12,7 @@
 #include "sampler/samples/SampleArgument.h"
 #include "sampler/SamplerMethodLabel.h"
 #include "sampler/samples/TempSampleCache.h"
+#include "sampler/pitch/PitchDataManager.h"
 
 using namespace ScriptArgs;
 using namespace SamplerMethod;
@@ -96,7 +97,10 @@ int PepSamplerProgram::SampleChannel(ROCParams* args, ROCParam** result) {
         if (int f = Shifted(args, 2, ROC_INT, label.c_str(), "NewValue", result, &next)) return f;
         genericSample* s = object->Sample();
         int rc = Answer(result, newROCParam(static_cast<long>(s->channel)));
-        if (next && next->Int() >= 0 && next->Int() < s->getChannelCount()) s->setChannel(next->Int());
+        if (next && next->Int() >= 0 && next->Int() < s->getChannelCount()) {
+            const auto fields = LockSampleFieldsForWorkers();  // a worker may be reading the channel
+            s->setChannel(next->Int());
+        }
         return rc;
     }
     int32_t kg, zone;

@@ -62,7 +62,11 @@ int PepSamplerProgram::SampleHeaderValue(const char* method, int field, ROCParam
             case kPlaybackType: s.playbackType = value; break;
             case kHoldLoopTuneOff: s.holdLoopTuneOff = static_cast<int8_t>(value); break;
             case kTune: s.tune = value; break;
-            case kSampleRate: s.sampleRate = static_cast<uint32_t>(value); break;
+            case kSampleRate: {
+                const auto fields = LockSampleFieldsForWorkers();  // a worker may be reading the rate
+                s.sampleRate = static_cast<uint32_t>(value);
+                break;
+            }
             case kStart: s.start = value; break;
             default:
                 s.end = value;

@@ -99,7 +99,10 @@ int32_t PepSamplerProgram::ZoneSampleValue(int32_t number, int32_t keyGroup, int
         }
         case 311: {
             int32_t answer = static_cast<int32_t>(s->sampleRate);
-            if (store) s->sampleRate = static_cast<uint32_t>(v);
+            if (store) {
+                const auto fields = LockSampleFieldsForWorkers();  // a worker may be reading the rate
+                s->sampleRate = static_cast<uint32_t>(v);
+            }
             return answer;
         }
         case 313: {
