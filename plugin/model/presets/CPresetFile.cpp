@@ -336,8 +336,16 @@ bool CPresetFile::OpenFile(const char* path, PresetFileHeader* header) {
   }
   if (!IsOpenOnDemand()) {
     bool read = false;
+    bool ran = false;
     std::vector<uint32_t> image;
-    if (!WithWordsInMemory(image, [&] { read = ReadAllPresets(); })) read = ReadAllPresets();
+    // The file is read again only when the words in memory were not read:
+    // presets read twice would be added twice.
+    if (!WithWordsInMemory(image, [&] {
+          ran = true;
+          read = ReadAllPresets();
+        }) &&
+        !ran)
+      read = ReadAllPresets();
     if (!read) return false;
   } else if (version_ < kVersion13) {
     DeleteStream();
@@ -947,6 +955,7 @@ void CPresetFile::DeleteBank(int32_t index) {
   if (index < 0 || index >= BankCount()) return;
   // The loaded bank's presets belong to the bank that goes; whatever stands
   // at its index afterwards is loaded anew.
+  const int32_t selected = loadedBankIndex_;
   if (loadedBankIndex_ == index) {
     loadedBankIndex_ = -1;
     loadedBank_.ClearPresets();
@@ -972,13 +981,19 @@ void CPresetFile::DeleteBank(int32_t index) {
         return tag == kTagBank || (IsPresetTag(tag) && static_cast<int32_t>(word) == index);
       });
     };
-    Compact(index);
+    const bool compacted = Compact(index);
     compactionEdit_ = nullptr;
-    if (IsWritable()) {
+    if (compacted && IsWritable()) {
       for (int32_t i = 0; i < BankCount(); ++i) WriteTocEntry(Bank(i), i, nullptr);
       WriteTocEntry(nullptr, BankCount(), nullptr);
       stream_->Flush();
       CloseStream();
+    } else if (!compacted && IsWritable()) {
+      // A failed rewrite left the file as it was, the bank and its chunks
+      // still there: the banks are read back from its table.
+      ReadToc();
+      CloseStream();
+      remembered = selected;
     }
   }
   SelectBank(remembered);
@@ -1096,7 +1111,7 @@ bool CPresetFile::RunOverWords(std::vector<uint32_t>& image, const std::function
   return taken;
 }
 
-void CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
+bool CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
   // One free chunk at the end holds the bank chunks, so that the words grow
   // once; what the banks leave of it is cut again.
   int64_t room = 16;
@@ -1105,13 +1120,13 @@ void CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
     room += 3 + 7 * static_cast<int64_t>(std::max(FixedBankPresetCount, slots));
   }
   const size_t end = image.size();
-  if (room > INT32_MAX - static_cast<int64_t>(end)) return;
+  if (room > INT32_MAX - static_cast<int64_t>(end)) return false;
   image.resize(end + static_cast<size_t>(room), 0);
   image[end] = kTagDeleted;
   image[end + 1] = static_cast<uint32_t>(room - 2);
   // No chunk before it is free: the search for room starts there.
   freeSearchStart_ = static_cast<int32_t>(end);
-  RunOverWords(image, [this] { WriteBankChunksFromPresets(); });
+  const bool written = RunOverWords(image, [this] { WriteBankChunksFromPresets(); });
   freeSearchStart_ = 0;
   uint32_t last = 0;
   bool lastFree = false;
@@ -1121,6 +1136,7 @@ void CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
     return true;
   });
   if (lastFree && last >= end) image.resize(last);
+  return written;
 }
 
 void CPresetFile::ReloadAfterRewrite() {
@@ -1190,8 +1206,7 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
       });
       // The bank chunks are rebuilt in the same words, so that the file is
       // written once, whole.
-      if (version_ >= kVersion13) RebuildBankChunksInImage(image);
-      done = ReplaceWithImage(image);
+      done = (version_ < kVersion13 || RebuildBankChunksInImage(image)) && ReplaceWithImage(image);
       if (done) ReloadAfterRewrite();
     }
   }
@@ -1200,12 +1215,14 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
   return done;
 }
 
-void CPresetFile::Compact(int32_t deletedBank) {
+bool CPresetFile::Compact(int32_t deletedBank) {
+  bool done = false;
   if (!IsReadOnly() && stream_ && ReopenStream()) {
-    CompactWithFeedback(deletedBank);
+    done = CompactWithFeedback(deletedBank);
     CloseStream();
   }
   gCompactionPerformance = nullptr;
+  return done;
 }
 
 bool CPresetFile::Repair() {
@@ -1227,7 +1244,9 @@ bool CPresetFile::Repair() {
       PresetChunkCompaction::Compact(image, start, -1, [&](uint32_t total, uint32_t walked) {
         ShowCompactionProgress(performance, total, walked);
       });
-      repaired = ReplaceWithImage(image) && RebuildBankChunks();
+      // The bank chunks are rebuilt in the same words: the file is written
+      // once, and a failed write of a bank chunk is a failed repair.
+      repaired = RebuildBankChunksInImage(image) && ReplaceWithImage(image);
     }
   }
   DeleteStream();

@@ -144,8 +144,9 @@ class CPresetFile : public CPersistent {
   static void CompactAllOnCF(CPerformance* performance);
   static void CompactFile(const char* path);
   // Compacts this file when it is writable and reopens; deletedBank >= 0
-  // lowers the bank words above it. The stream is closed afterwards.
-  void Compact(int32_t deletedBank);
+  // lowers the bank words above it. The stream is closed afterwards. True
+  // when the file was rewritten whole or had nothing to compact.
+  bool Compact(int32_t deletedBank);
   // Compacts every preset file of this file's drive.
   void CompactDrive();
   bool CompactWithFeedback(int32_t deletedBank);
@@ -243,8 +244,9 @@ class CPresetFile : public CPersistent {
   // Bank chunks written again (at the end or into free chunks) from the
   // preset chunks the stream holds.
   void WriteBankChunksFromPresets();
-  // The same in a file's words after a compaction, appended at their end.
-  void RebuildBankChunksInImage(std::vector<uint32_t>& image);
+  // The same in a file's words after a compaction, appended at their end;
+  // false when they could not be written.
+  bool RebuildBankChunksInImage(std::vector<uint32_t>& image);
   // The table and the loaded bank read again after the file moved chunks.
   void ReloadAfterRewrite();
   void ShowCompactionStart(CPerformance* performance);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include "platform/hvwindows/Uuid.h"
 #include "plugin/model/presets/CPreset.h"
@@ -21,6 +22,16 @@
 using namespace PresetFileFormat;
 
 namespace {
+
+// The chunks of a file's words from the chunk start: tag and size each.
+std::vector<std::pair<uint32_t, uint32_t>> Layout(const Words& words, uint32_t start) {
+  std::vector<std::pair<uint32_t, uint32_t>> chunks;
+  PresetChunkCompaction::Walk(words, start, [&](uint32_t, uint32_t tag, uint32_t size) {
+    chunks.emplace_back(tag, size);
+    return true;
+  });
+  return chunks;
+}
 
 // An editable file of three banks of four slots; slot 1 of each bank holds a
 // preset named P<bank> valued 100 + bank, stored twice so that a deleted
@@ -51,6 +62,39 @@ class PresetFileCompaction : public ModelFileFixture {
   }
 
   Words FileWords() const { return ReadWords("IF/BANKS/C.KPL"); }
+
+  // The file compacted (deleted < 0), or with bank deleted gone, is what the
+  // in-place walk makes of it with its bank chunks (and the deleted bank's
+  // presets) freed, followed by the bank chunks written anew in bank order.
+  void ExpectInPlaceLayout(int32_t deleted) {
+    const uint32_t start = static_cast<uint32_t>(file.ChunkStart());
+    Words expected = FileWords();
+    std::vector<uint32_t> tagged;
+    PresetChunkCompaction::Walk(expected, start, [&](uint32_t at, uint32_t tag, uint32_t) {
+      if (tag == kTagBank || (deleted >= 0 && tag == kTagPreset && static_cast<int32_t>(expected[at + 2]) == deleted))
+        tagged.push_back(at);
+      return true;
+    });
+    for (uint32_t at : tagged) expected[at] = kTagDeleted;
+    PresetChunkCompaction::Compact(expected, start, deleted, nullptr);
+    auto layout = Layout(expected, start);
+    const int banks = deleted >= 0 ? 2 : 3;
+    for (int b = 0; b < banks; ++b) layout.emplace_back(kTagBank, 7 * 4 + 1);
+
+    if (deleted >= 0)
+      file.DeleteBank(deleted);
+    else
+      ASSERT_TRUE(file.Compact(deleted));
+    const Words words = FileWords();
+    EXPECT_EQ(Layout(words, start), layout);
+    // The chunks the walk moved are the same words; the bank chunks follow.
+    ASSERT_EQ(words.size(), expected.size() + 31 * banks);
+    // The table (the first chunk) holds the bank chunks' new positions.
+    const uint32_t presets = start + 2 + words[start + 1];
+    ASSERT_EQ(expected[start + 1], words[start + 1]);
+    EXPECT_TRUE(std::equal(expected.begin() + presets, expected.end(), words.begin() + presets));
+    for (int b = 0; b < banks; ++b) EXPECT_EQ(words[expected.size() + 31 * b + 2], static_cast<uint32_t>(b));
+  }
 
   int FreeChunks() {
     int count = 0;
@@ -123,6 +167,10 @@ TEST_F(PresetFileCompaction, CompactingRemovesTheFreeChunksAndKeepsEveryPreset) 
   file.Compact(-1);
   EXPECT_EQ(FileWords(), compacted);
 }
+
+TEST_F(PresetFileCompaction, TheCompactedFileIsTheInPlaceWalksWithTheBankChunksAppended) { ExpectInPlaceLayout(-1); }
+
+TEST_F(PresetFileCompaction, TheFileWithoutABankIsTheInPlaceWalksWithTheBankChunksAppended) { ExpectInPlaceLayout(1); }
 
 TEST_F(PresetFileCompaction, DeletingABankRenumbersTheLaterOnesInTheCompactedFile) {
   file.DeleteBank(1);
@@ -198,31 +246,51 @@ TEST_F(PresetFileCompaction, DriveWideCompactionRewritesEditableFilesBelowTheDri
   EXPECT_EQ(ReadWords("IF/DEEP/OLD.kpl"), old);
 }
 
+// Runs work in a child process whose files cannot grow beyond limit bytes;
+// its exit status is work's answer.
+int RunWithFileSizeLimit(rlim_t limit, const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &cap);
+    _exit(work() ? 1 : 0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBeside) {
   const Words before = FileWords();
   const std::vector<std::string> listing = Listing(Local("IF/BANKS"));
-  Words compacted = before;
-  PresetChunkCompaction::Compact(compacted, static_cast<uint32_t>(file.ChunkStart()), -1, nullptr);
-  ASSERT_LT(compacted.size(), before.size());
-  const rlim_t bytes = 4 * compacted.size();
-  // A file size limit that the writes of the new file run into, from the
-  // first word to the last.
-  for (rlim_t limit : {rlim_t{0}, rlim_t{4}, rlim_t{64}, bytes / 2, bytes - 4, bytes - 1}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit cap{limit, limit};
-      setrlimit(RLIMIT_FSIZE, &cap);
-      if (!file.ReopenStream()) _exit(2);
-      _exit(file.CompactChunks(-1) ? 1 : 0);
+  CPresetFile normal(owner.list);
+  ASSERT_TRUE(normal.OpenFile(kPath, nullptr));
+  const struct {
+    const char* name;
+    std::function<bool()> work;
+  } cases[] = {
+      {"Compact", [&] { return file.Compact(-1); }},
+      {"CompactChunks", [&] { return file.ReopenStream() && file.CompactChunks(-1); }},
+      {"DeleteBank", [&] {
+         file.DeleteBank(1);
+         return FileWords() != before || file.BankCount() != 3;
+       }},
+      {"Repair", [&] { return normal.Repair(); }},
+  };
+  for (const auto& c : cases) {
+    // Unlimited, the rewrite succeeds and gives the new file's size.
+    ASSERT_EQ(RunWithFileSizeLimit(RLIM_INFINITY, c.work), 1) << c.name;
+    const size_t bytes = 4 * FileWords().size();
+    ASSERT_NE(FileWords(), before) << c.name;
+    PutWords("IF/BANKS/C.KPL", before);
+    // A limit that the writes of the new file run into, at every word.
+    for (rlim_t limit = 0; limit < bytes; limit += 4) {
+      EXPECT_EQ(RunWithFileSizeLimit(limit, c.work), 0) << c.name << " at " << limit << ": answered true";
+      ASSERT_EQ(FileWords(), before) << c.name << " at " << limit;
+      ASSERT_EQ(Listing(Local("IF/BANKS")), listing) << c.name << " at " << limit;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": the compaction answered true";
-    EXPECT_EQ(FileWords(), before) << "limit " << limit;
-    EXPECT_EQ(Listing(Local("IF/BANKS")), listing) << "limit " << limit;
   }
 }
 

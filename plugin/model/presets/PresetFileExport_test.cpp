@@ -141,20 +141,37 @@ TEST_F(PresetFileExport, AFailedExportLeavesTheTargetByteForByteAndNoScratchFile
   CPresetFile normal(owner.list);
   ASSERT_TRUE(normal.OpenFile(kPath, nullptr));
   const Words before = ReadWords("IF/BANKS/E.KPL");
-  for (rlim_t limit : {rlim_t{0}, rlim_t{8}, rlim_t{200}, rlim_t{4 * before.size() / 2}}) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit cap{limit, limit};
-      setrlimit(RLIMIT_FSIZE, &cap);
-      _exit(normal.ExportFile(kPath) ? 1 : 0);
+  PutWords("IF/BANKS/OTHER.KPL", Words{1, 2, 3});
+  const Words other = ReadWords("IF/BANKS/OTHER.KPL");
+  // Over itself and over another file; a file size limit that the writes
+  // of the new file run into, at every word of it.
+  // The size of the new file: an export in a child, elsewhere.
+  const pid_t sizing = fork();
+  ASSERT_GE(sizing, 0);
+  if (sizing == 0) _exit(normal.ExportFile("/IF/BANKS/SIZE.KPL") ? 1 : 0);
+  int sized = 0;
+  ASSERT_EQ(waitpid(sizing, &sized, 0), sizing);
+  ASSERT_TRUE(WIFEXITED(sized) && WEXITSTATUS(sized) == 1);
+  const rlim_t bytes = 4 * ReadWords("IF/BANKS/SIZE.KPL").size();
+  ASSERT_GT(bytes, 0u);
+  for (const char* path : {kPath, "/IF/BANKS/OTHER.KPL"}) {
+    for (rlim_t limit = 0; limit < bytes; limit += 4) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit cap{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &cap);
+        _exit(normal.ExportFile(path) ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << path << " at " << limit << ": the export answered true";
+      ASSERT_EQ(ReadWords("IF/BANKS/E.KPL"), before) << path << " at " << limit;
+      ASSERT_EQ(ReadWords("IF/BANKS/OTHER.KPL"), other) << path << " at " << limit;
+      ASSERT_FALSE(IsFile("IF/BANKS/E.KP~")) << path << " at " << limit;
+      ASSERT_FALSE(IsFile("IF/BANKS/OTHER.KP~")) << path << " at " << limit;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << limit << ": the export answered true";
-    EXPECT_EQ(ReadWords("IF/BANKS/E.KPL"), before) << "limit " << limit;
-    EXPECT_FALSE(IsFile("IF/BANKS/E.KP~")) << "limit " << limit;
   }
 }
