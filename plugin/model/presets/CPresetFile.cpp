@@ -1044,6 +1044,22 @@ void CPresetFile::WriteBankChunksFromPresets() {
 
 // ---- compaction and repair ----
 
+namespace {
+
+// The words grow while larger chunks wait at the end: a file for which that
+// memory is not there is left as it is.
+bool CompactInMemory(std::vector<uint32_t>& image, uint32_t chunkStart, int32_t deletedBank,
+                     const PresetChunkCompaction::Progress& progress) {
+  try {
+    PresetChunkCompaction::Compact(image, chunkStart, deletedBank, progress);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CPresetFile::FreeSpaceProbe CPresetFile::SetFreeSpaceProbe(FreeSpaceProbe probe) {
   FreeSpaceProbe was = gFreeSpace;
   gFreeSpace = probe != nullptr ? probe : &DriveFreeSpace;
@@ -1121,7 +1137,11 @@ bool CPresetFile::RebuildBankChunksInImage(std::vector<uint32_t>& image) {
   }
   const size_t end = image.size();
   if (room > INT32_MAX - static_cast<int64_t>(end)) return false;
-  image.resize(end + static_cast<size_t>(room), 0);
+  try {
+    image.resize(end + static_cast<size_t>(room), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   image[end] = kTagDeleted;
   image[end + 1] = static_cast<uint32_t>(room - 2);
   // No chunk before it is free: the search for room starts there.
@@ -1175,11 +1195,9 @@ bool CPresetFile::CompactChunks(int32_t deletedBank) {
   std::vector<uint32_t> image;
   if (!ReadImage(image)) return false;
   CPerformance* performance = gCompactionPerformance;
-  PresetChunkCompaction::Compact(image, static_cast<uint32_t>(chunkStart_), deletedBank,
-                                 [&](uint32_t total, uint32_t walked) {
-                                   ShowCompactionProgress(performance, total, walked);
-                                 });
-  return ReplaceWithImage(image);
+  return CompactInMemory(image, static_cast<uint32_t>(chunkStart_), deletedBank,
+                         [&](uint32_t total, uint32_t walked) { ShowCompactionProgress(performance, total, walked); }) &&
+         ReplaceWithImage(image);
 }
 
 bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
@@ -1201,12 +1219,12 @@ bool CPresetFile::CompactWithFeedback(int32_t deletedBank) {
     if (PresetChunkCompaction::HasFreeChunk(image, start)) {
       // The bank chunks are written anew after the presets moved.
       TagDeleted(image, start, [](uint32_t tag, uint32_t) { return tag == kTagBank; });
-      PresetChunkCompaction::Compact(image, start, deletedBank, [&](uint32_t total, uint32_t walked) {
+      const bool compacted = CompactInMemory(image, start, deletedBank, [&](uint32_t total, uint32_t walked) {
         ShowCompactionProgress(performance, total, walked);
       });
       // The bank chunks are rebuilt in the same words, so that the file is
       // written once, whole.
-      done = (version_ < kVersion13 || RebuildBankChunksInImage(image)) && ReplaceWithImage(image);
+      done = compacted && (version_ < kVersion13 || RebuildBankChunksInImage(image)) && ReplaceWithImage(image);
       if (done) ReloadAfterRewrite();
     }
   }
@@ -1241,12 +1259,12 @@ bool CPresetFile::Repair() {
       const uint32_t start = static_cast<uint32_t>(chunkStart_);
       TagDeleted(image, start, [](uint32_t tag, uint32_t) { return tag == kTagBank; });
       CPerformance* performance = gCompactionPerformance;
-      PresetChunkCompaction::Compact(image, start, -1, [&](uint32_t total, uint32_t walked) {
+      const bool compacted = CompactInMemory(image, start, -1, [&](uint32_t total, uint32_t walked) {
         ShowCompactionProgress(performance, total, walked);
       });
       // The bank chunks are rebuilt in the same words: the file is written
       // once, and a failed write of a bank chunk is a failed repair.
-      repaired = RebuildBankChunksInImage(image) && ReplaceWithImage(image);
+      repaired = compacted && RebuildBankChunksInImage(image) && ReplaceWithImage(image);
     }
   }
   DeleteStream();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "platform/hvwindows/Uuid.h"
@@ -247,7 +248,7 @@ TEST_F(PresetFileCompaction, DriveWideCompactionRewritesEditableFilesBelowTheDri
 }
 
 // Runs work in a child process whose files cannot grow beyond limit bytes;
-// its exit status is work's answer.
+// its exit status is work's answer (3: it threw).
 int RunWithFileSizeLimit(rlim_t limit, const std::function<bool()>& work) {
   const pid_t child = fork();
   if (child < 0) return -1;
@@ -255,7 +256,12 @@ int RunWithFileSizeLimit(rlim_t limit, const std::function<bool()>& work) {
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit cap{limit, limit};
     setrlimit(RLIMIT_FSIZE, &cap);
-    _exit(work() ? 1 : 0);
+    // The child never returns into the test run, whatever work throws.
+    try {
+      _exit(work() ? 1 : 0);
+    } catch (...) {
+      _exit(3);
+    }
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -292,6 +298,40 @@ TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBes
       ASSERT_EQ(Listing(Local("IF/BANKS")), listing) << c.name << " at " << limit;
     }
   }
+}
+
+TEST_F(PresetFileCompaction, AFileWhoseCompactionFindsNoMemoryIsLeftAsItIs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves the address space the limit counts";
+#else
+  // A live chunk of 32 MiB behind the free chunks: compacting moves chunks
+  // to the end of the words, which then need twice their memory more.
+  Words words = FileWords();
+  constexpr uint32_t kBig = 8u << 20;
+  words.push_back(ChunkTag('k', 'x', 'y', 'z'));
+  words.push_back(kBig);
+  words.resize(words.size() + kBig, 0x5A5A5A5A);
+  PutWords("IF/BANKS/C.KPL", words);
+  const std::vector<std::string> listing = Listing(Local("IF/BANKS"));
+  const auto compact = [&] {
+    // Room for the words read once, not for their growth.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + 4 * words.size() +
+                        (8u << 20);
+    struct rlimit cap{room, room};
+    return pages > 0 && setrlimit(RLIMIT_AS, &cap) == 0 && file.Compact(-1);
+  };
+  EXPECT_EQ(RunWithFileSizeLimit(RLIM_INFINITY, compact), 0) << "compacted without the memory for it";
+  EXPECT_EQ(FileWords(), words);
+  EXPECT_EQ(Listing(Local("IF/BANKS")), listing);
+  // With the memory, the same file compacts.
+  EXPECT_EQ(RunWithFileSizeLimit(RLIM_INFINITY, [&] { return file.Compact(-1); }), 1);
+  EXPECT_LT(FileWords().size(), words.size());
+#endif
 }
 
 namespace {
