@@ -25,9 +25,11 @@ namespace {
 
 constexpr uint32_t kBarCharacters = 2;
 
+// Made by the first item, so it outlives every item (statics included) and
+// goes when the plug-in is unloaded: nothing is left behind.
 std::unordered_set<ParameterItemBase*>& LiveItems() {
-  static auto* items = new std::unordered_set<ParameterItemBase*>;  // outlives every static object
-  return *items;
+  static std::unordered_set<ParameterItemBase*> items;
+  return items;
 }
 
 bool IsNonEmptyKey(const Variant& value) {
