@@ -247,27 +247,6 @@ TEST_F(PresetFileCompaction, DriveWideCompactionRewritesEditableFilesBelowTheDri
   EXPECT_EQ(ReadWords("IF/DEEP/OLD.kpl"), old);
 }
 
-// Runs work in a child process whose files cannot grow beyond limit bytes;
-// its exit status is work's answer (3: it threw).
-int RunWithFileSizeLimit(rlim_t limit, const std::function<bool()>& work) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit cap{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &cap);
-    // The child never returns into the test run, whatever work throws.
-    try {
-      _exit(work() ? 1 : 0);
-    } catch (...) {
-      _exit(3);
-    }
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBeside) {
   const Words before = FileWords();
   const std::vector<std::string> listing = Listing(Local("IF/BANKS"));
@@ -291,8 +270,7 @@ TEST_F(PresetFileCompaction, AFailedRewriteLeavesTheFileByteForByteAndNothingBes
     const size_t bytes = 4 * FileWords().size();
     ASSERT_NE(FileWords(), before) << c.name;
     PutWords("IF/BANKS/C.KPL", before);
-    // A limit that the writes of the new file run into, at every word.
-    for (rlim_t limit = 0; limit < bytes; limit += 4) {
+    for (rlim_t limit : FileSizeLimitsBelow(bytes)) {
       EXPECT_EQ(RunWithFileSizeLimit(limit, c.work), 0) << c.name << " at " << limit << ": answered true";
       ASSERT_EQ(FileWords(), before) << c.name << " at " << limit;
       ASSERT_EQ(Listing(Local("IF/BANKS")), listing) << c.name << " at " << limit;

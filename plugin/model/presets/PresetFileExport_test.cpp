@@ -143,31 +143,15 @@ TEST_F(PresetFileExport, AFailedExportLeavesTheTargetByteForByteAndNoScratchFile
   const Words before = ReadWords("IF/BANKS/E.KPL");
   PutWords("IF/BANKS/OTHER.KPL", Words{1, 2, 3});
   const Words other = ReadWords("IF/BANKS/OTHER.KPL");
-  // Over itself and over another file; a file size limit that the writes
-  // of the new file run into, at every word of it.
   // The size of the new file: an export in a child, elsewhere.
-  const pid_t sizing = fork();
-  ASSERT_GE(sizing, 0);
-  if (sizing == 0) _exit(normal.ExportFile("/IF/BANKS/SIZE.KPL") ? 1 : 0);
-  int sized = 0;
-  ASSERT_EQ(waitpid(sizing, &sized, 0), sizing);
-  ASSERT_TRUE(WIFEXITED(sized) && WEXITSTATUS(sized) == 1);
+  ASSERT_EQ(RunWithFileSizeLimit(RLIM_INFINITY, [&] { return normal.ExportFile("/IF/BANKS/SIZE.KPL"); }), 1);
   const rlim_t bytes = 4 * ReadWords("IF/BANKS/SIZE.KPL").size();
-  ASSERT_GT(bytes, 0u);
+  // Over itself and over another file, with file size limits that the
+  // writes of the new file run into.
   for (const char* path : {kPath, "/IF/BANKS/OTHER.KPL"}) {
-    for (rlim_t limit = 0; limit < bytes; limit += 4) {
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit cap{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &cap);
-        _exit(normal.ExportFile(path) ? 1 : 0);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0) << path << " at " << limit << ": the export answered true";
+    for (rlim_t limit : FileSizeLimitsBelow(bytes)) {
+      EXPECT_EQ(RunWithFileSizeLimit(limit, [&] { return normal.ExportFile(path); }), 0)
+          << path << " at " << limit << ": the export answered true";
       ASSERT_EQ(ReadWords("IF/BANKS/E.KPL"), before) << path << " at " << limit;
       ASSERT_EQ(ReadWords("IF/BANKS/OTHER.KPL"), other) << path << " at " << limit;
       ASSERT_FALSE(IsFile("IF/BANKS/E.KP~")) << path << " at " << limit;

@@ -1,7 +1,14 @@
 #pragma once
 // Helpers shared by the preset tests: a module with integer parameters and a
 // preset list over them, and word-level views of memory streams.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -105,3 +112,36 @@ class PresetPerformance {
   CPerformance performance;
   CPresetList* ownList;
 };
+
+// Runs work in a child process whose files cannot grow beyond limit bytes;
+// its exit status is work's answer (3: it threw; -1: no child or no exit).
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &cap);
+    // The child never returns into the test run, whatever work throws.
+    try {
+      _exit(work() ? 1 : 0);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// File size limits below a new file of the given bytes that its writes run
+// into: none at all, some 32 word boundaries through it, its last word and
+// its last byte.
+inline std::vector<rlim_t> FileSizeLimitsBelow(rlim_t bytes) {
+  std::vector<rlim_t> limits;
+  const rlim_t step = std::max<rlim_t>(4, bytes / 32 / 4 * 4);
+  for (rlim_t limit = 0; limit + 4 < bytes; limit += step) limits.push_back(limit);
+  if (bytes >= 4) limits.push_back(bytes - 4);
+  if (bytes >= 1) limits.push_back(bytes - 1);
+  return limits;
+}
