@@ -1384,6 +1384,9 @@ bool CPresetFile::ExportFile(const char* path) {
   // An open-on-demand file holds one bank's presets: written over itself it
   // would keep none.
   if (self && IsOpenOnDemand()) return false;
+  // Nor is this file itself ever the scratch file the export empties first.
+  if (!devicePath_.empty() && SameFileName(LocalPathOf(devicePath_.c_str()), LocalPathOf(scratchPath.c_str())))
+    return false;
 
   // Positions in memory change to the new file's only when it replaced the
   // target; a failed export gives them back.

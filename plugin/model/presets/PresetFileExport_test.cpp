@@ -135,6 +135,15 @@ TEST_F(PresetFileExport, AnExportOverItselfReplacesTheFileOnceWhole) {
   const Words before = ReadWords("IF/BANKS/E.KPL");
   EXPECT_FALSE(editable.ExportFile(kPath));
   EXPECT_EQ(ReadWords("IF/BANKS/E.KPL"), before);
+
+  // Nor is a file under the scratch name of the target emptied for it.
+  PutWords("IF/BANKS/E.KP~", before);
+  CPresetFile scratch(owner.list);
+  scratch.SetOpenOnDemand(true);
+  ASSERT_TRUE(scratch.OpenFile("/IF/BANKS/E.KP~", nullptr));
+  EXPECT_FALSE(scratch.ExportFile(kPath));
+  EXPECT_EQ(ReadWords("IF/BANKS/E.KP~"), before);
+  EXPECT_EQ(ReadWords("IF/BANKS/E.KPL"), before);
 }
 
 TEST_F(PresetFileExport, AFailedExportLeavesTheTargetByteForByteAndNoScratchFile) {
