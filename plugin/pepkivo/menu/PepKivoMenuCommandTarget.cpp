@@ -4,6 +4,7 @@
 #include "plugin/core/streams/MemoryWordStream.h"
 #include "plugin/menu/commands/CMenuControlHandler.h"
 #include "plugin/menu/display/CMenuDisplay.h"
+#include "plugin/menu/items/CMenuItem.h"
 #include "plugin/model/performance/CModule.h"
 #include "plugin/pepkivo/menu/MenuScriptArgs.h"
 #include "plugin/pepkivo/model/ModelScriptRows.h"
@@ -52,7 +53,14 @@ int PepKivoMenuCommandTarget::SetKivoModule(ROCParams* args, ROCParam** result) 
                                                 "PepKivoModule", &wrapper))
     return error;
   // Only the owner module changes; parent and children keep theirs.
-  if (CMenuCommandTarget* target = Target()) target->OwnerModule = dynamic_cast<CModule*>(arg->Object());
+  if (CMenuCommandTarget* target = Target()) {
+    auto* module = dynamic_cast<CModule*>(arg->Object());
+    // An item finds its display through its own module: one watched by the
+    // old display leaves its list first, or that display would keep the item
+    // after it is gone (the next render watches it again).
+    if (auto* item = dynamic_cast<CMenuItem*>(target); item != nullptr && module != item->OwnerModule) item->Hide();
+    target->OwnerModule = module;
+  }
   return AnswerNothing(result);
 }
 

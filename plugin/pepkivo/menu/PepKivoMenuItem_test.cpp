@@ -157,6 +157,31 @@ TEST_F(ItemRows, ParameterItemsTheirParameterIndexAndRootKey) {
   EXPECT_EQ(Text(external, "ParameterIndex"), "-1");  // the item default
 }
 
+TEST_F(ItemRows, AnItemMovedToAModuleOfAnotherDisplayLeavesTheOldWatchList) {
+  auto* item = Add<CMenuParameterItem>(11);
+  ASSERT_NE(item, nullptr);
+  module->AddParameter(static_cast<CParameter*>(CParameter::Create()));
+  item->Show();
+  ASSERT_EQ(display->WatchCount(), 1);
+  ASSERT_EQ(display->WatchAt(0).item, item);
+
+  CPerformance elsewhere;  // no display of its own
+  auto* other = new CModule();
+  elsewhere.AppendModule(other);
+  other->AttachToPerformance(&elsewhere);
+  Call(item, "SetKivoModule", {Obj(other)});
+  const auto watchedBy = [this](const CMenuItem* watcher) {
+    for (int32_t i = 0; i < display->WatchCount(); ++i)
+      if (display->WatchAt(i).item == watcher) return true;
+    return false;
+  };
+  // Else the display would keep the item after it is removed below.
+  EXPECT_FALSE(watchedBy(item));
+  Call(item, "SetKivoModule", {Obj(other)});  // the same module again: nothing to leave
+  Call(line, "RemoveItem", {Obj(item)});
+  EXPECT_EQ(line->ItemCount(), 0);
+}
+
 TEST_F(ItemRows, PresetBankAndPresetItemsChooseTheirList) {
   auto* bank = Add<CMenuPresetBankItem>(12);
   ASSERT_NE(bank, nullptr);
