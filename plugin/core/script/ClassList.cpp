@@ -6,6 +6,10 @@ ClassList g_classList;
 }  // namespace
 
 int ClassList::Push(PepDllRegisterClass* record) {
+  // A set-up that runs twice pushes its records again: relinking one that is
+  // on the list already would make the list a cycle that never ends.
+  for (const PepDllRegisterClass* on = m_head; on; on = on->next)
+    if (on == record) return 1;
   record->next = m_head;
   m_head = record;
   return 1;

@@ -10,7 +10,8 @@ constexpr uint32_t kClassRecordFlags = 0x10001;
 // A list of class records that runs from the record pushed last to the first.
 class ClassList {
  public:
-  // record.next = head; head = record. Answers 1.
+  // record.next = head; head = record; a record already on the list stays
+  // where it is. Answers 1.
   int Push(PepDllRegisterClass* record);
   // Hands every record, from the head, to the host's PepNewDllInfoTag with the
   // plug-in's name; the host's answers are ignored. Answers 1, also when empty.

@@ -25,6 +25,21 @@ TEST(ClassList, HandsRecordsToTheHostFromTheLastPushed) {
   EXPECT_EQ(PepFindClass("ListTestB"), nullptr);
 }
 
+TEST(ClassList, ARecordPushedAgainStaysWhereItIs) {
+  PepDllRegisterClass a{nullptr, "AgainA", "PepKBasic", nullptr, kClassRecordFlags, 0};
+  PepDllRegisterClass b = a;
+  b.className = "AgainB";
+  ClassList list;
+  for (PepDllRegisterClass* record : {&a, &b, &a, &b}) EXPECT_EQ(list.Push(record), 1);
+  EXPECT_EQ(list.Head(), &b);
+  EXPECT_EQ(b.next, &a);
+  EXPECT_EQ(a.next, nullptr);
+  PepClearRegistrationLog();
+  EXPECT_EQ(list.RegisterAll("Again"), 1);
+  EXPECT_EQ(PepRegistrationLog(), (std::vector<std::string>{"AgainB", "AgainA"}));
+  PepForgetDll("Again");
+}
+
 namespace {
 std::string g_order;
 }
