@@ -113,14 +113,8 @@ void Print(NimboInterpreter& nimbo, RODPad& pad) {
 
 bool RunPadData(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     const char* usage = "paddata takes $PAD [bytes XX ... | load PATH | save PATH]";
-    if (cursor.Peek().kind != ScriptToken::Variable) {
-        nimbo.Fail(usage);
-        return false;
-    }
-    ROCParam* value = nimbo.Evaluate(cursor);
-    if (!value) return false;
-    RIOObject* object = value->Type() == ROC_OBJECT ? value->Object() : nullptr;
-    deleteROCParam(value);
+    RIOObject* object = nullptr;
+    if (!nimbo.EvaluateVariableObject(cursor, usage, &object)) return false;
     if (!object || !object->isRODPad()) {
         nimbo.Fail("paddata needs a DSP pad (made with datapad)");
         return false;

@@ -34,15 +34,10 @@ std::string Quoted(const char* text) {
 
 // The host module behind "$NAME" (a host algorithm); null after Fail.
 RODModule* ModuleOf(NimboInterpreter& nimbo, ScriptCursor& cursor, const char* statement) {
-  if (cursor.Peek().kind != ScriptToken::Variable) {
-    nimbo.Fail(std::string(statement) + " needs a host module ($ variable)");
+  RIOObject* object = nullptr;
+  if (!nimbo.EvaluateVariableObject(cursor, std::string(statement) + " needs a host module ($ variable)", &object))
     return nullptr;
-  }
-  ROCParam* value = nimbo.Evaluate(cursor);
-  if (!value) return nullptr;
-  RIOObject* object = value->Object();
   RODModule* module = object && object->isROCAlgo() ? static_cast<ROCAlgo*>(object)->GetModule() : nullptr;
-  deleteROCParam(value);
   if (!module) nimbo.Fail(std::string(statement) + " needs a host module made with pcmodule");
   return module;
 }

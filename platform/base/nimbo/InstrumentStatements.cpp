@@ -127,33 +127,22 @@ ROCParam* MakePad(NimboInterpreter& nimbo, ScriptCursor& cursor) {
 
 // The host pad behind "$NAME"; null after Fail.
 HostPad* PadOf(NimboInterpreter& nimbo, ScriptCursor& cursor, const char* statement) {
-    if (cursor.Peek().kind != ScriptToken::Variable) {
-        nimbo.Fail(std::string(statement) + " needs a pad made with pad");
-        return nullptr;
-    }
-    ROCParam* value = nimbo.Evaluate(cursor);
-    if (!value) return nullptr;
-    RIOObject* object = value->Object();
+    const std::string needs = std::string(statement) + " needs a pad made with pad";
+    RIOObject* object = nullptr;
+    if (!nimbo.EvaluateVariableObject(cursor, needs, &object)) return nullptr;
     HostPad* found = nullptr;
     for (const auto& pad : Pads())
         if (pad.get() == object) found = pad.get();
-    deleteROCParam(value);
-    if (!found) nimbo.Fail(std::string(statement) + " needs a pad made with pad");
+    if (!found) nimbo.Fail(needs);
     return found;
 }
 
 // "attach $module NAME $pad": the pad becomes the module's pad NAME.
 bool RunAttach(NimboInterpreter& nimbo, ScriptCursor& cursor) {
     const char* usage = "attach takes $MODULE NAME $PAD";
-    if (cursor.Peek().kind != ScriptToken::Variable) {
-        nimbo.Fail(usage);
-        return false;
-    }
-    ROCParam* module = nimbo.Evaluate(cursor);
-    if (!module) return false;
-    RIOObject* object = module->Object();
+    RIOObject* object = nullptr;
+    if (!nimbo.EvaluateVariableObject(cursor, usage, &object)) return false;
     PepDispatch* owner = object ? object->GetDispatch(false) : nullptr;
-    deleteROCParam(module);
     if (!owner) {
         nimbo.Fail("attach needs a module with a script object");
         return false;

@@ -291,6 +291,20 @@ bool NimboInterpreter::ParseArguments(ScriptCursor& cursor, std::vector<ROCParam
   return true;
 }
 
+bool NimboInterpreter::EvaluateVariableObject(ScriptCursor& cursor, const std::string& notVariable,
+                                              RIOObject** object) {
+  *object = nullptr;
+  if (cursor.Peek().kind != ScriptToken::Variable) {
+    Fail(notVariable);
+    return false;
+  }
+  ROCParam* value = Evaluate(cursor);
+  if (!value) return false;
+  *object = value->Object();
+  deleteROCParam(value);
+  return true;
+}
+
 ROCParam* NimboInterpreter::EvaluateCall(ROCParam* target, const std::string& targetName, ScriptCursor& cursor,
                                          int* answer) {
   cursor.Next();  // .

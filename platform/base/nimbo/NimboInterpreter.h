@@ -76,6 +76,10 @@ class NimboInterpreter {
   const std::string& AssignmentTarget() const { return m_assignmentTarget; }
   // Parses and evaluates an expression; null after Fail.
   ROCParam* Evaluate(ScriptCursor& cursor);
+  // Evaluates the "$NAME" a statement takes next: false after Fail (with
+  // notVariable when the next token is no variable); else *object is the
+  // value's object, null when it holds none.
+  bool EvaluateVariableObject(ScriptCursor& cursor, const std::string& notVariable, RIOObject** object);
   // Loads lib<name>.so from the plug-in directory and registers its classes.
   bool LoadPlugin(const std::string& name);
 

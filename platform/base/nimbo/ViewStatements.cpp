@@ -34,14 +34,8 @@ bool ReadIntegers(NimboInterpreter& nimbo, ScriptCursor& cursor, int32_t* values
 
 // The object of "$NAME"; null after Fail.
 RIOObject* ObjectOf(NimboInterpreter& nimbo, ScriptCursor& cursor, const char* usage) {
-    if (cursor.Peek().kind != ScriptToken::Variable) {
-        nimbo.Fail(usage);
-        return nullptr;
-    }
-    ROCParam* value = nimbo.Evaluate(cursor);
-    if (!value) return nullptr;
-    RIOObject* object = value->Type() == ROC_OBJECT ? value->Object() : nullptr;
-    deleteROCParam(value);
+    RIOObject* object = nullptr;
+    if (!nimbo.EvaluateVariableObject(cursor, usage, &object)) return nullptr;
     if (!object) nimbo.Fail(usage);
     return object;
 }
