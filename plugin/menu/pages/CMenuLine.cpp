@@ -15,7 +15,14 @@
 
 namespace {
 
-bool IsMenuItemType(uint32_t type) {
+// The widest field an item can have: columns 0 to 255.
+constexpr int kMaxField = 256;
+
+}  // namespace
+
+CMenuLine::~CMenuLine() { DeleteItems(); }
+
+bool CMenuLine::IsItemType(uint32_t type) {
   switch (type) {
     case kObjectTypeMenuItem:
     case kObjectTypeMenuParameterItem:
@@ -30,13 +37,6 @@ bool IsMenuItemType(uint32_t type) {
       return false;
   }
 }
-
-// The widest field an item can have: columns 0 to 255.
-constexpr int kMaxField = 256;
-
-}  // namespace
-
-CMenuLine::~CMenuLine() { DeleteItems(); }
 
 CPersistent* CMenuLine::Create() { return new (std::nothrow) CMenuLine(); }
 
@@ -60,7 +60,7 @@ int CMenuLine::Read(WordStream& stream) {
         answer = 0;
         break;
       }
-      if (!IsMenuItemType(type)) {
+      if (!IsItemType(type)) {
         ReportCoreError(kErrorSerialisation);
         answer = 0;
         break;

@@ -49,6 +49,8 @@ class CMenuLine : public CMenuCommandTarget {
   CMenuPage* Page() const;
 
   static CPersistent* Create();
+  // True for the object type ids of the menu items.
+  static bool IsItemType(uint32_t type);
 
   PtrArray Items{1};
   int32_t Focused = -1;

@@ -21,22 +21,6 @@ void PepKivoMenuLine::SetUp() {
   SetUpScriptClass<PepKivoMenuLine>("PepKivoMenuLine", "PepKivoMenuCommandTarget", methods);
 }
 
-bool PepKivoMenuLine::IsItemType(int32_t type) {
-  switch (type) {
-    case kObjectTypeMenuItem:
-    case kObjectTypeMenuParameterItem:
-    case kObjectTypeMenuPresetBankItem:
-    case kObjectTypeMenuPresetItem:
-    case kObjectTypeMenuTextItem:
-    case kObjectTypeMenuModuleItem:
-    case kObjectTypeMenuExternalParameterItem:
-    case kObjectTypeMenuPerformanceParameterItem:
-      return true;
-    default:
-      return false;
-  }
-}
-
 int PepKivoMenuLine::AddItem(ROCParams* args, ROCParam** result) {
   if (int error = ScriptArgs::Check(args, result, LABEL(AddItem),
                                     {{"Type", ROC_INT}, {"OwnerModule", ROC_OBJECT, true}}))
@@ -52,7 +36,7 @@ int PepKivoMenuLine::AddItem(ROCParams* args, ROCParam** result) {
   // Only item types are made: making another object could reach far (a
   // performance detaches the MIDI engine) just to be destroyed again.
   const int32_t type = args->Arg(1)->Int();
-  if (line == nullptr || !IsItemType(type)) return AnswerObject(result, nullptr);
+  if (line == nullptr || !CMenuLine::IsItemType(static_cast<uint32_t>(type))) return AnswerObject(result, nullptr);
   CPersistent* made = CreateObjectByType(static_cast<uint32_t>(type));
   auto* item = dynamic_cast<CMenuItem*>(made);
   if (item == nullptr) {

@@ -18,7 +18,4 @@ class PepKivoMenuLine
   int ItemIndex(ROCParams* args, ROCParam** result);
   int FocusItem(ROCParams* args, ROCParam** result);
   int ScrollOffset(ROCParams* args, ROCParam** result);
-
-  // True for the object type ids of the menu items.
-  static bool IsItemType(int32_t type);
 };
