@@ -24,10 +24,6 @@ namespace {
 bool IsZeroUuid(const UuidRef& key) { return (key.uuid[0] | key.uuid[1] | key.uuid[2] | key.uuid[3]) == 0; }
 bool IsEmptyKey(const UuidRef& key) { return IsZeroUuid(key) && key.contextId == 0; }
 
-void Fill(char* buffer, int width, char c) {
-  if (buffer != nullptr && width > 0) std::memset(buffer, c, static_cast<size_t>(width));
-}
-
 // The name the file is known by on the instrument: the path it was opened
 // or created by, else its stream's name.
 std::string FileName(CPresetFile* file) {
@@ -38,6 +34,10 @@ std::string FileName(CPresetFile* file) {
 }  // namespace
 
 CPersistent* CMenuPresetBankItem::Create() { return new (std::nothrow) CMenuPresetBankItem(); }
+
+void CMenuPresetBankItem::Fill(char* buffer, int width, char c) {
+  if (buffer != nullptr && width > 0) std::memset(buffer, c, static_cast<size_t>(width));
+}
 
 uint32_t CMenuPresetBankItem::PackWord(int32_t presetListIndex, int32_t displayMode, bool keyFollows) {
   // Bit 31 means only that a key follows: a mode wider than 15 bits keeps
@@ -310,29 +310,31 @@ CMenuItem* CMenuPresetBankItem::SourceItem(int32_t source) {
   return nullptr;
 }
 
-void CMenuPresetBankItem::TakeOver(CMenuCommand* command) {
-  CancelNameEdit();
+void CMenuPresetBankItem::TakeOverModuleKey(CMenuCommand* command, CMenuItem* sourceItem, bool* search) {
   const int32_t source = command->IntArgument(0);
-  bool search = false;
-  int32_t bank = BankIndex();
   if (source >= 1 && source <= 5) ModuleKey = UuidRef{};
-  CModule* module = nullptr;
-  if (source == 1 || source == 2) {
-    if (CMenuItem* item = SourceItem(source)) {
-      module = item->GetModule();
-      if (auto* bankItem = dynamic_cast<CMenuPresetBankItem*>(item)) bank = bankItem->BankIndex();
-    }
-  } else if (source == 4) {
+  CModule* module = sourceItem != nullptr ? sourceItem->GetModule() : nullptr;
+  if (source == 4) {
     if (command->HasIntArgument(1)) ModuleKey.contextId = static_cast<uint32_t>(command->IntArgument(1));
   } else if (source == 5) {
     CMenuDisplay* display = GetDisplay();
     module = display != nullptr ? display->ControllerModule() : nullptr;
-    search = command->IntArgument(1) == 1;
+    *search = command->IntArgument(1) == 1;
   }
   if (module != nullptr) {
     ModuleKey = UuidRef{};
     ModuleKey.contextId = static_cast<uint32_t>(module->ContextID());
   }
+}
+
+void CMenuPresetBankItem::TakeOver(CMenuCommand* command) {
+  CancelNameEdit();
+  const int32_t source = command->IntArgument(0);
+  int32_t bank = BankIndex();
+  CMenuItem* item = source == 1 || source == 2 ? SourceItem(source) : nullptr;
+  if (auto* bankItem = dynamic_cast<CMenuPresetBankItem*>(item)) bank = bankItem->BankIndex();
+  bool search = false;
+  TakeOverModuleKey(command, item, &search);
   if (CPresetFile* file = GetPresetFile()) {
     bank = source < 6 ? file->SelectedBankIndex() : (file->Owner() != nullptr ? file->Owner()->LastRestoredBank : bank);
     if (search) bank = SearchUnprotected(file, bank);

@@ -61,6 +61,13 @@ class CMenuPresetBankItem : public CMenuItem {
   static bool ListFilePath(CPresetList* list, const char* drive, Variant& path);
   // Codes 23 and 24 of the bank item.
   void TakeOver(CMenuCommand* command);
+  // The module key a take-over from source (argument 0) leaves: cleared for
+  // sources 1 to 5, then that of the source item's module, of the context id
+  // in argument 1 (source 4) or of the display's controller module (source
+  // 5, which sets *search when argument 1 is 1).
+  void TakeOverModuleKey(CMenuCommand* command, CMenuItem* sourceItem, bool* search);
+  // A field of one character repeated.
+  static void Fill(char* buffer, int width, char c);
   // The item a take-over source names (sources 1 and 2; the preset item
   // adds 3), or null.
   CMenuItem* SourceItem(int32_t source);

@@ -1,6 +1,5 @@
 #include "plugin/menu/items/CMenuPresetItem.h"
 
-#include <cstring>
 #include <new>
 
 #include "plugin/core/streams/WordStream.h"
@@ -20,10 +19,6 @@
 #include "plugin/model/presets/CPresetList.h"
 
 namespace {
-
-void Fill(char* buffer, int width, char c) {
-  if (buffer != nullptr && width > 0) std::memset(buffer, c, static_cast<size_t>(width));
-}
 
 Variant NameOf(const CPreset& preset) {
   Variant name;
@@ -145,16 +140,12 @@ void CMenuPresetItem::RestoreOrRename() {
 void CMenuPresetItem::TakeOverPreset(CMenuCommand* command) {
   CancelNameEdit();
   const int32_t source = command->IntArgument(0);
-  const int32_t previousList = PresetListIndex();
-  bool search = false;
   bool haveBank = false;
   bool havePreset = false;
   int32_t bank = BankIndex();
   int32_t preset = PresetIndex;
-  int32_t listIndex = previousList;
-  if (source >= 1 && source <= 5) ModuleKey = UuidRef{};
+  int32_t listIndex = PresetListIndex();
   CMenuItem* item = nullptr;
-  CModule* module = nullptr;
   if (source == 1 || source == 2) {
     item = SourceItem(source);
   } else if (source == 3) {
@@ -165,29 +156,18 @@ void CMenuPresetItem::TakeOverPreset(CMenuCommand* command) {
         break;
       }
     }
-  } else if (source == 4) {
-    if (command->HasIntArgument(1)) ModuleKey.contextId = static_cast<uint32_t>(command->IntArgument(1));
-  } else if (source == 5) {
-    CMenuDisplay* display = GetDisplay();
-    module = display != nullptr ? display->ControllerModule() : nullptr;
-    search = command->IntArgument(1) == 1;
   }
-  if (item != nullptr) {
-    module = item->GetModule();
-    if (auto* presetItem = dynamic_cast<CMenuPresetItem*>(item)) {
-      preset = presetItem->PresetIndex;
-      havePreset = true;
-    }
-    if (auto* bankItem = dynamic_cast<CMenuPresetBankItem*>(item)) {
-      bank = bankItem->BankIndex();
-      listIndex = bankItem->PresetListIndex();
-      haveBank = true;
-    }
+  if (auto* presetItem = dynamic_cast<CMenuPresetItem*>(item)) {
+    preset = presetItem->PresetIndex;
+    havePreset = true;
   }
-  if (module != nullptr) {
-    ModuleKey = UuidRef{};
-    ModuleKey.contextId = static_cast<uint32_t>(module->ContextID());
+  if (auto* bankItem = dynamic_cast<CMenuPresetBankItem*>(item)) {
+    bank = bankItem->BankIndex();
+    listIndex = bankItem->PresetListIndex();
+    haveBank = true;
   }
+  bool search = false;
+  TakeOverModuleKey(command, item, &search);
   // The file of the new key and the list the item had.
   CPresetFile* file = GetPresetFile();
   if (file != nullptr) {
@@ -197,7 +177,6 @@ void CMenuPresetItem::TakeOverPreset(CMenuCommand* command) {
       preset = source < 6 ? file->SelectedPresetIndex() : (list != nullptr ? list->LastRestoredPresetIndex : preset);
     if (search) bank = SearchUnprotected(file, bank);
   }
-  (void)previousList;
   SetPresetListIndex(listIndex);
   SetBankIndex(bank);
   PresetIndex = preset;
