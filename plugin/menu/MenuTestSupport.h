@@ -3,6 +3,7 @@
 // panel, and a performance whose display shows pages of its own collection.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,6 +16,18 @@
 inline void FillMenuObjectTypes() {
   ObjectTypeTable::Fill({KIVO_MODEL_OBJECT_TYPES, KIVO_MENU_OBJECT_TYPES});
   SetUpMenuModelAccess();
+}
+
+// What an item renders into a row of blanks, as the display shows it (zeros
+// as blanks): its field of width and the `past` characters after it, where
+// a test wants to see that nothing is written beyond the field.
+inline std::string Rendered(CMenuItem& item, int width, int past = 0) {
+  char buffer[41];
+  std::memset(buffer, ' ', sizeof buffer);
+  item.Render(buffer, width);
+  for (char& c : buffer)
+    if (c == '\0') c = ' ';
+  return std::string(buffer, static_cast<size_t>(width + past));
 }
 
 inline CMenuCommand* Command(int32_t code, std::initializer_list<int32_t> args = {}, uint32_t flags = 0) {

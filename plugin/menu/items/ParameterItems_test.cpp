@@ -36,16 +36,6 @@ class RecordingDisplayValue : public CDisplayValue {
   std::vector<float> speeds;
 };
 
-std::string Rendered(CMenuItem& item, int width) {
-  char buffer[41];
-  std::memset(buffer, ' ', sizeof buffer);
-  item.Render(buffer, width);
-  // As the display shows it: zeros as blanks.
-  for (char& c : buffer)
-    if (c == '\0') c = ' ';
-  return std::string(buffer, static_cast<size_t>(width + 1));
-}
-
 class ParameterItems : public MenuWorld {
  protected:
   // An integer parameter of the performance; with a display of the same
@@ -312,7 +302,7 @@ TEST_F(ParameterItems, RenderModesAndTheWatchList) {
   for (const Case& c : cases) {
     item->ParameterIndex = c.index;
     item->DisplayMode = c.mode;
-    EXPECT_EQ(Rendered(*item, 10), std::string(c.text) + " ") << c.mode;
+    EXPECT_EQ(Rendered(*item, 10, 1), std::string(c.text) + " ") << c.mode;
   }
   EXPECT_EQ(display->CharacterMode, 2u);
 
@@ -320,7 +310,7 @@ TEST_F(ParameterItems, RenderModesAndTheWatchList) {
   // marks the display for redraw.
   item->ParameterIndex = 1;
   const int32_t before = display->WatchCount();
-  Rendered(*item, 10);
+  Rendered(*item, 10, 1);
   EXPECT_EQ(display->WatchCount(), before + 1);
   EXPECT_EQ(display->WatchAt(before).parameter, shown);
   display->RedrawPending = false;
@@ -329,9 +319,9 @@ TEST_F(ParameterItems, RenderModesAndTheWatchList) {
 
   // A full watch list takes no more entries (a redraw starts it afresh).
   display->Redraw();
-  while (display->WatchCount() < CMenuDisplay::kMaxWatches) Rendered(*item, 10);
+  while (display->WatchCount() < CMenuDisplay::kMaxWatches) Rendered(*item, 10, 1);
   item->ParameterIndex = 0;
-  Rendered(*item, 10);
+  Rendered(*item, 10, 1);
   display->RedrawPending = false;
   plain->OnChanged();
   EXPECT_FALSE(display->RedrawPending);
@@ -345,7 +335,7 @@ TEST_F(ParameterItems, ModeTwelveShowsTheParameterItsKeyNamesAndWatchesBoth) {
   EXPECT_EQ(item->GetShownParameter(), target);
   display->GoToPage(0, 0, 0);
   display->Redraw();
-  EXPECT_EQ(Rendered(*item, 10), "33         ");
+  EXPECT_EQ(Rendered(*item, 10, 1), "33         ");
   bool holderWatched = false, targetWatched = false;
   for (int32_t i = 0; i < display->WatchCount(); ++i) {
     holderWatched = holderWatched || (display->WatchAt(i).parameter == holder && display->WatchAt(i).item == item);
@@ -358,7 +348,7 @@ TEST_F(ParameterItems, ModeTwelveShowsTheParameterItsKeyNamesAndWatchesBoth) {
   nowhere.uuid[0] ^= 0x100;
   holder->Value.SetObjectKey(nowhere);
   EXPECT_EQ(item->GetShownParameter(), nullptr);
-  EXPECT_EQ(Rendered(*item, 10), "           ");
+  EXPECT_EQ(Rendered(*item, 10, 1), "           ");
 }
 
 TEST_F(ParameterItems, AWatchedSlotMarksItsItemAsOpeningASubMenu) {
@@ -493,13 +483,13 @@ TEST_F(ParameterItems, ATakenOverModuleIsDroppedWhenItIsCleared) {
   EXPECT_EQ(Run(item, 24, {2}), 1);
   EXPECT_EQ(item->GetModule(), module);
   EXPECT_EQ(item->ParameterIndex, 1);
-  EXPECT_EQ(Rendered(*item, 10), "M1         ");
+  EXPECT_EQ(Rendered(*item, 10, 1), "M1         ");
 
   performance.RemoveModule(module);
   module->Delete();
   EXPECT_EQ(item->GetModule(), nullptr);
   EXPECT_EQ(item->GetParameter(), nullptr);
-  EXPECT_EQ(Rendered(*item, 10), "           ");
+  EXPECT_EQ(Rendered(*item, 10, 1), "           ");
 }
 
 class Pickers : public ParameterItems {
@@ -557,9 +547,9 @@ TEST_F(Pickers, BrowseWrapPickAndEnterSubPages) {
   // picked; D cannot (it opens a sub-menu).
   Run(picker, 21, {-1});
   EXPECT_EQ(Focused(), performance.ParameterAt(3));
-  EXPECT_EQ(Rendered(*picker, 8), "\x0F" "C       ");
+  EXPECT_EQ(Rendered(*picker, 8, 1), "\x0F" "C       ");
   Run(picker, 21, {1});
-  EXPECT_EQ(Rendered(*picker, 8), "\x0C" "D       ");
+  EXPECT_EQ(Rendered(*picker, 8, 1), "\x0C" "D       ");
 
   // 22 on D follows its select handler into page 6; 3 goes back.
   Run(picker, 22);

@@ -21,15 +21,6 @@ namespace {
 
 CPresetFile* FirstFile(CPresetList* list) { return list->FileCount() > 0 ? list->FileAt(0) : list->AddFile(); }
 
-std::string Rendered(CMenuItem& item, int width) {
-  char buffer[41];
-  std::memset(buffer, ' ', sizeof buffer);
-  item.Render(buffer, width);
-  for (char& c : buffer)
-    if (c == '\0') c = ' ';
-  return std::string(buffer, static_cast<size_t>(width));
-}
-
 // A module "Mod" at ContextID 1 with a preset list "Bank" over two
 // parameters, whose file /IF/Mod/Bank.KPL (open for editing) holds the banks
 // "First" and "Second" (write-protected) of four slots each, in a mirror of
