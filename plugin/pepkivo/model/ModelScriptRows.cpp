@@ -13,6 +13,14 @@ int Optional(ROCParams* args, ROCParam** result, const char* label, const char* 
 
 }  // namespace
 
+int IntArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t* value,
+                uint32_t position) {
+  ROCParam* arg = nullptr;
+  if (int error = ScriptArgs::RequiredArgument(args, result, label, name, ROC_INT, position, &arg)) return error;
+  *value = arg->Int();
+  return 0;
+}
+
 int IntField(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t old,
              const std::function<void(int32_t)>& set) {
   ROCParam* given = nullptr;

@@ -31,6 +31,10 @@ int FloatField(ROCParams* args, ROCParam** result, const char* label, const char
 int TextField(ROCParams* args, ROCParam** result, const char* label, const char* name, const std::string& old,
               const std::function<void(const char*)>& set);
 
+// The required integer argument name at position; its value in *value.
+int IntArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t* value,
+                uint32_t position = 1);
+
 // A key's UUID as text, and a text parsed into a key's UUID words (its
 // context id stays); false, changing nothing, for a text that is no UUID.
 std::string UuidText(const UuidRef& key);

@@ -67,14 +67,6 @@ void PepKivoModule::SetUp() {
 
 namespace {
 
-// The integer argument "Index" (or another name) at position 1.
-int IndexArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t* index) {
-  ROCParam* arg = nullptr;
-  if (int error = ScriptArgs::RequiredArgument(args, result, label, name, ROC_INT, 1, &arg)) return error;
-  *index = arg->Int();
-  return 0;
-}
-
 // A UUID text argument parsed; an unparsable text reads as the zero UUID.
 UuidRef KeyOfText(const ROCParam* text, int32_t contextID) {
   UuidRef key;
@@ -115,7 +107,7 @@ int PepKivoModule::AddPresetList(ROCParams*, ROCParam** result) {
 
 int PepKivoModule::DeletePresetList(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
-  if (int error = IndexArgument(args, result, LABEL(DeletePresetList), "Index", &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(DeletePresetList), "Index", &index)) return error;
   CModule* module = Module();
   if (!module || index < 0 || index >= module->PresetListCount()) return Answer(result, false);
   PresetListLink::DeletePresetList(static_cast<CPersistent*>(module->PresetLists.RemoveAt(index)));
@@ -129,7 +121,7 @@ int PepKivoModule::PresetListCount(ROCParams*, ROCParam** result) {
 
 int PepKivoModule::PresetListByIndex(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
-  if (int error = IndexArgument(args, result, LABEL(PresetListByIndex), "Index", &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(PresetListByIndex), "Index", &index)) return error;
   CModule* module = Module();
   return AnswerObject(result, module ? module->PresetListAt(index) : nullptr);
 }
@@ -194,7 +186,7 @@ int PepKivoModule::ParameterArray(ROCParams* args, ROCParam** result) {
 
 int PepKivoModule::ParameterByIndex(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
-  if (int error = IndexArgument(args, result, LABEL(ParameterByIndex), "Index", &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(ParameterByIndex), "Index", &index)) return error;
   CModule* module = Module();
   return AnswerObject(result, module ? module->ParameterAt(index) : nullptr);
 }
@@ -286,7 +278,7 @@ int PepKivoModule::AddParameter(ROCParams* args, ROCParam** result) {
 
 int PepKivoModule::AddSpecialParameter(ROCParams* args, ROCParam** result) {
   int32_t id = 0;
-  if (int error = IndexArgument(args, result, LABEL(AddSpecialParameter), "ParameterClass", &id)) return error;
+  if (int error = IntArgument(args, result, LABEL(AddSpecialParameter), "ParameterClass", &id)) return error;
   CModule* module = Module();
   if (!module) return AnswerObject(result, nullptr);
   // Only parameter classes may stand in a module's parameter list.
@@ -397,7 +389,7 @@ int PepKivoModule::Performance(ROCParams*, ROCParam** result) {
 
 int PepKivoModule::SendMIDIData(ROCParams* args, ROCParam** result) {
   int32_t word = 0;
-  if (int error = IndexArgument(args, result, LABEL(SendMIDIData), "val", &word)) return error;
+  if (int error = IntArgument(args, result, LABEL(SendMIDIData), "val", &word)) return error;
   CModule* module = Module();
   CPerformance* performance = module ? module->OwnerPerformance() : nullptr;
   CMidiEngine* engine = CMidiEngine::Global();

@@ -51,14 +51,6 @@ void PepKivoPresetFile::SetUp() {
 
 namespace {
 
-int IntAt(ROCParams* args, ROCParam** result, const char* label, const char* name, uint32_t position,
-          int32_t* value) {
-  ROCParam* arg = nullptr;
-  if (int error = ScriptArgs::RequiredArgument(args, result, label, name, ROC_INT, position, &arg)) return error;
-  *value = arg->Int();
-  return 0;
-}
-
 // The host's window redraws held for the time of a recall: one redraw when
 // the hold ends with a redraw asked for meanwhile.
 class WindowUpdateHold {
@@ -87,7 +79,7 @@ void ReadSlot(CPresetFile* file, int32_t bankIndex, int32_t slot) {
 
 int PepKivoPresetFile::SelectArguments(ROCParams* args, ROCParam** result, const char* label) {
   int32_t slot = 0;
-  if (int error = IntAt(args, result, label, "PresetIndex", 1, &slot)) return error;
+  if (int error = IntArgument(args, result, label, "PresetIndex", &slot)) return error;
   ROCParam* bank = nullptr;
   if (int error = ScriptArgs::OptionalArgument(args, result, label, "BankIndex", ROC_INT, 2, &bank)) return error;
   CPresetFile* file = File();
@@ -100,8 +92,8 @@ int PepKivoPresetFile::SelectArguments(ROCParams* args, ROCParam** result, const
 int PepKivoPresetFile::ReadPreset(ROCParams* args, ROCParam** result) {
   int32_t bank = 0;
   int32_t slot = 0;
-  if (int error = IntAt(args, result, LABEL(ReadPreset), "BankIndex", 1, &bank)) return error;
-  if (int error = IntAt(args, result, LABEL(ReadPreset), "PresetIndex", 2, &slot)) return error;
+  if (int error = IntArgument(args, result, LABEL(ReadPreset), "BankIndex", &bank)) return error;
+  if (int error = IntArgument(args, result, LABEL(ReadPreset), "PresetIndex", &slot, 2)) return error;
   if (CPresetFile* file = File()) ReadSlot(file, bank, slot);
   return AnswerNothing(result);
 }
@@ -117,7 +109,7 @@ int PepKivoPresetFile::RestorePreset(ROCParams* args, ROCParam** result) {
 
 int PepKivoPresetFile::SelectBank(ROCParams* args, ROCParam** result) {
   int32_t bank = 0;
-  if (int error = IntAt(args, result, LABEL(SelectBank), "BankIndex", 1, &bank)) return error;
+  if (int error = IntArgument(args, result, LABEL(SelectBank), "BankIndex", &bank)) return error;
   if (CPresetFile* file = File()) file->SelectBank(bank);
   return AnswerNothing(result);
 }
@@ -149,7 +141,7 @@ int PepKivoPresetFile::SelectedPresetIndex(ROCParams*, ROCParam** result) {
 
 int PepKivoPresetFile::DeleteBank(ROCParams* args, ROCParam** result) {
   int32_t bank = 0;
-  if (int error = IntAt(args, result, LABEL(DeleteBank), "BankIndex", 1, &bank)) return error;
+  if (int error = IntArgument(args, result, LABEL(DeleteBank), "BankIndex", &bank)) return error;
   if (CPresetFile* file = File()) file->DeleteBank(bank);
   return AnswerNothing(result);
 }
@@ -184,7 +176,7 @@ int PepKivoPresetFile::BankCount(ROCParams*, ROCParam** result) {
 
 int PepKivoPresetFile::BankByIndex(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
-  if (int error = IntAt(args, result, LABEL(BankByIndex), "Index", 1, &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(BankByIndex), "Index", &index)) return error;
   CPresetFile* file = File();
   return AnswerObject(result, file ? file->Bank(index) : nullptr);
 }
@@ -214,8 +206,8 @@ int PepKivoPresetFile::CopyPreset(ROCParams* args, ROCParam** result) {
   int32_t bank = 0;
   int32_t slot = 0;
   ROCParam* dest = nullptr;
-  if (int error = IntAt(args, result, LABEL(CopyPreset), "SourceBankIndex", 1, &bank)) return error;
-  if (int error = IntAt(args, result, LABEL(CopyPreset), "SourcePresetIndex", 2, &slot)) return error;
+  if (int error = IntArgument(args, result, LABEL(CopyPreset), "SourceBankIndex", &bank)) return error;
+  if (int error = IntArgument(args, result, LABEL(CopyPreset), "SourcePresetIndex", &slot, 2)) return error;
   if (int error = ScriptArgs::RequiredArgument(args, result, LABEL(CopyPreset), "DestPreset", ROC_OBJECT, 3, &dest))
     return error;
   PepDispatch* wrapper = nullptr;
@@ -235,7 +227,7 @@ int PepKivoPresetFile::CopyBank(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
   if (int error = ScriptArgs::RequiredArgument(args, result, LABEL(CopyBank), "BankSourceFile", ROC_OBJECT, 1, &from))
     return error;
-  if (int error = IntAt(args, result, LABEL(CopyBank), "BankSourceIndex", 2, &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(CopyBank), "BankSourceIndex", &index, 2)) return error;
   PepDispatch* wrapper = nullptr;
   if (int error = ScriptArgs::CheckWrapperClass(from, result, LABEL(CopyBank), "BankSourceFile", 1,
                                                 "PepKivoPresetFile", &wrapper))
@@ -266,7 +258,7 @@ int PepKivoPresetFile::CopyBank(ROCParams* args, ROCParam** result) {
 
 int PepKivoPresetFile::ReadBank(ROCParams* args, ROCParam** result) {
   int32_t index = 0;
-  if (int error = IntAt(args, result, LABEL(ReadBank), "BankIndex", 1, &index)) return error;
+  if (int error = IntArgument(args, result, LABEL(ReadBank), "BankIndex", &index)) return error;
   CPresetFile* file = File();
   CPresetBank* bank = file ? file->Bank(index) : nullptr;
   if (bank && file->Stream())

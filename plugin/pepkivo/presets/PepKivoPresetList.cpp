@@ -44,13 +44,6 @@ int ObjectOfClassOrNull(ROCParams* args, ROCParam** result, const char* label, c
   return ObjectOfClass(args, result, label, name, position, className, object);
 }
 
-int IntArgument(ROCParams* args, ROCParam** result, const char* label, const char* name, int32_t* value) {
-  ROCParam* arg = nullptr;
-  if (int error = ScriptArgs::RequiredArgument(args, result, label, name, ROC_INT, 1, &arg)) return error;
-  *value = arg->Int();
-  return 0;
-}
-
 // The root module of an optional "RootModule" argument (a host algorithm).
 int RootArgument(ROCParams* args, ROCParam** result, const char* label, RODModule** root) {
   *root = nullptr;
