@@ -54,12 +54,12 @@ int PepKivoMenuCommandTarget::SetKivoModule(ROCParams* args, ROCParam** result) 
     return error;
   // Only the owner module changes; parent and children keep theirs.
   if (CMenuCommandTarget* target = Target()) {
-    auto* module = dynamic_cast<CModule*>(arg->Object());
-    // An item finds its display through its own module: one watched by the
-    // old display leaves its list first, or that display would keep the item
-    // after it is gone (the next render watches it again).
-    if (auto* item = dynamic_cast<CMenuItem*>(target); item != nullptr && module != item->OwnerModule) item->Hide();
-    target->OwnerModule = module;
+    // An item finds its display through its own module: when that display
+    // changes, the old one lets go of the item, or it would keep the item
+    // after it is gone (the next render watches it on the new one).
+    CMenuDisplay* before = dynamic_cast<CMenuItem*>(target) != nullptr ? target->GetDisplay() : nullptr;
+    target->OwnerModule = dynamic_cast<CModule*>(arg->Object());
+    if (before != nullptr && before != target->GetDisplay()) before->UnwatchItem(static_cast<CMenuItem*>(target));
   }
   return AnswerNothing(result);
 }

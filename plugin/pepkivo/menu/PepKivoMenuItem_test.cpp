@@ -165,6 +165,13 @@ TEST_F(ItemRows, AnItemMovedToAModuleOfAnotherDisplayLeavesTheOldWatchList) {
   ASSERT_EQ(display->WatchCount(), 1);
   ASSERT_EQ(display->WatchAt(0).item, item);
 
+  // Another module of the same display: the item stays watched.
+  CModule* sibling = new CModule();
+  performance.AppendModule(sibling);
+  sibling->AttachToPerformance(&performance);
+  Call(item, "SetKivoModule", {Obj(sibling)});
+  EXPECT_EQ(display->WatchAt(0).item, item);
+
   CPerformance elsewhere;  // no display of its own
   auto* other = new CModule();
   elsewhere.AppendModule(other);
@@ -177,7 +184,6 @@ TEST_F(ItemRows, AnItemMovedToAModuleOfAnotherDisplayLeavesTheOldWatchList) {
   };
   // Else the display would keep the item after it is removed below.
   EXPECT_FALSE(watchedBy(item));
-  Call(item, "SetKivoModule", {Obj(other)});  // the same module again: nothing to leave
   Call(line, "RemoveItem", {Obj(item)});
   EXPECT_EQ(line->ItemCount(), 0);
 }
