@@ -118,6 +118,5 @@ int AnswerObject(ROCParam** result, RIOObject* object) { return Answer(result, n
 
 int AnswerNothing(ROCParam** result) { return Answer(result, static_cast<ROCParam*>(nullptr)); }
 
-int NotBuilt(ROCParam** result, const char* label) { return PepException(result, "%s: not built yet", label); }
 
 }  // namespace ScriptArgs

@@ -79,8 +79,5 @@ int AnswerLong(ROCParam** result, long value);
 int AnswerObject(ROCParam** result, RIOObject* object);
 // No value at all: the method's answer is empty.
 int AnswerNothing(ROCParam** result);
-// A method row whose work is not built yet: a PepException naming the method
-// ("LABEL: not built yet"), never a quiet success.
-int NotBuilt(ROCParam** result, const char* label);
 
 }  // namespace ScriptArgs

@@ -67,7 +67,7 @@ int CMenuLine::Read(WordStream& stream) {
       }
       CPersistent* object = CreateObjectByType(type);
       if (object == nullptr) {
-        // An item class that is not built here: nothing after it can be placed.
+        // A type id of no item class: nothing after it can be placed.
         answer = 0;
         break;
       }
