@@ -16,6 +16,8 @@
 #include "plugin/menu/commands/MenuCodes.h"
 #include "plugin/menu/items/NameEditBuffer.h"
 #include "plugin/menu/display/PanelHooks.h"
+#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/performance/UuidKeys.h"
 
 namespace {
 constexpr char kRelayCharacter = 15;
@@ -48,6 +50,14 @@ void CMenuItem::SetColumns(int32_t start, int32_t end) {
 
 void CMenuItem::SetAlignment(uint32_t alignment) {
   Layout = (Layout & ~kAlignmentMask) | ((alignment << kAlignmentShift) & kAlignmentMask);
+}
+
+CModule* CMenuItem::ModuleOfKey(const UuidRef& key) const {
+  if (IsZeroKey(key)) return OwnerModule;
+  CPerformance* performance = OwnerModule != nullptr ? OwnerModule->OwnerPerformance() : nullptr;
+  if (performance == nullptr) return nullptr;
+  if (IsZeroUuid(key)) return performance->ModuleByContextID(static_cast<int32_t>(key.contextId));
+  return performance->ModuleByUUID(key);
 }
 
 CMenuLine* CMenuItem::Line() const { return dynamic_cast<CMenuLine*>(Parent); }

@@ -6,6 +6,7 @@
 class CMenuLine;
 class CMenuPage;
 class Variant;
+struct UuidRef;
 
 // A field of a menu line: a run of columns in which the item shows
 // something, with alignment, a cursor, selection and visibility, and the
@@ -42,6 +43,10 @@ class CMenuItem : public CMenuCommandTarget {
   // of the line): here only a name being edited.
   virtual void Render(char* buffer, int width);
   virtual CModule* GetModule() { return OwnerModule; }
+  // The module a key names as items name modules: the owner module for an
+  // empty key, else a module of the owner's performance, by context id
+  // where the UUID is zero, by UUID otherwise.
+  CModule* ModuleOfKey(const UuidRef& key) const;
   virtual bool IsParameterItem() const { return false; }
   virtual void Show() {}
   virtual void Hide() {}

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool IsZeroUuid(const UuidRef& key) { return (key.uuid[0] | key.uuid[1] | key.uuid[2] | key.uuid[3]) == 0; }
-
 bool Within(int32_t c, int32_t low, int32_t high) { return c >= low && c <= high; }
 
 constexpr int32_t kNamesFrom = 100;
@@ -39,13 +37,7 @@ void CMenuModuleItem::Write(WordStream& stream) {
   ModuleKey.Write(stream);
 }
 
-CModule* CMenuModuleItem::GetModule() {
-  if (IsZeroUuid(ModuleKey) && ModuleKey.contextId == 0) return OwnerModule;
-  CPerformance* performance = OwnerModule != nullptr ? OwnerModule->OwnerPerformance() : nullptr;
-  if (performance == nullptr) return nullptr;
-  if (IsZeroUuid(ModuleKey)) return performance->ModuleByContextID(static_cast<int32_t>(ModuleKey.contextId));
-  return performance->ModuleByUUID(ModuleKey);
-}
+CModule* CMenuModuleItem::GetModule() { return ModuleOfKey(ModuleKey); }
 
 void CMenuModuleItem::Render(char* buffer, int width) {
   CModule* module = GetModule();

@@ -14,15 +14,13 @@
 #include "plugin/menu/commands/MenuCodes.h"
 #include "plugin/menu/display/CMenuDisplay.h"
 #include "plugin/menu/pages/CMenuPage.h"
-#include "plugin/model/performance/CPerformance.h"
+#include "plugin/model/performance/CModule.h"
+#include "plugin/model/performance/UuidKeys.h"
 #include "plugin/model/presets/CPresetBank.h"
 #include "plugin/model/presets/CPresetFile.h"
 #include "plugin/model/presets/CPresetList.h"
 
 namespace {
-
-bool IsZeroUuid(const UuidRef& key) { return (key.uuid[0] | key.uuid[1] | key.uuid[2] | key.uuid[3]) == 0; }
-bool IsEmptyKey(const UuidRef& key) { return IsZeroUuid(key) && key.contextId == 0; }
 
 // The name the file is known by on the instrument: the path it was opened
 // or created by, else its stream's name.
@@ -59,7 +57,7 @@ int CMenuPresetBankItem::Read(WordStream& stream) {
 
 void CMenuPresetBankItem::Write(WordStream& stream) {
   CMenuItem::Write(stream);
-  const bool key = !IsEmptyKey(ModuleKey);
+  const bool key = !IsZeroKey(ModuleKey);
   const uint32_t word = PackWord(PresetListIndex(), DisplayMode, key);
   stream.WriteWord(&word);
   if (key) ModuleKey.Write(stream);
@@ -76,14 +74,6 @@ void CMenuPresetBankItem::SetBankIndex(int32_t index) {
 
 void CMenuPresetBankItem::SetPresetListIndex(int32_t index) {
   SelectionWord = (SelectionWord & 0xFFFF) | static_cast<uint32_t>(index) << 16;
-}
-
-CModule* CMenuPresetBankItem::ModuleOfKey(const UuidRef& key) const {
-  if (IsEmptyKey(key)) return OwnerModule;
-  CPerformance* performance = OwnerModule != nullptr ? OwnerModule->OwnerPerformance() : nullptr;
-  if (performance == nullptr) return nullptr;
-  if (IsZeroUuid(key)) return performance->ModuleByContextID(static_cast<int32_t>(key.contextId));
-  return performance->ModuleByUUID(key);
 }
 
 CModule* CMenuPresetBankItem::GetModule() { return ModuleOfKey(ModuleKey); }

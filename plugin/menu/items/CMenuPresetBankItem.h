@@ -51,8 +51,6 @@ class CMenuPresetBankItem : public CMenuItem {
   UuidRef ModuleKey;
 
  protected:
-  // The module of a key as the item names its modules.
-  CModule* ModuleOfKey(const UuidRef& key) const;
   // A file's bank at an index (null when absent).
   static CPresetBank* BankOf(CPresetFile* file, int32_t index);
   static bool IsProtected(const CPresetBank* bank);

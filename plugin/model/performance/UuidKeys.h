@@ -9,6 +9,10 @@ inline bool SameUuid(const UuidRef& key, const uint32_t* uuid) {
          key.uuid[3] == uuid[3];
 }
 
+inline bool IsZeroUuid(const UuidRef& key) {
+  return key.uuid[0] == 0 && key.uuid[1] == 0 && key.uuid[2] == 0 && key.uuid[3] == 0;
+}
+
 inline bool IsZeroKey(const UuidRef& key) {
   return key.uuid[0] == 0 && key.uuid[1] == 0 && key.uuid[2] == 0 && key.uuid[3] == 0 && key.contextId == 0;
 }
