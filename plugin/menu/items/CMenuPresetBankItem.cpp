@@ -123,7 +123,7 @@ bool CMenuPresetBankItem::ListFilePath(CPresetList* list, const char* drive, Var
   return path.Concat(relative);
 }
 
-void CMenuPresetBankItem::RenderBank(char* buffer, int width) {
+void CMenuPresetBankItem::RenderValue(char* buffer, int width) {
   CPresetBank* bank = GetBank();
   CPresetFile* file = GetPresetFile();
   const bool protectedBank = IsProtected(bank);
@@ -186,7 +186,7 @@ void CMenuPresetBankItem::Render(char* buffer, int width) {
     CMenuItem::Render(buffer, width);
     return;
   }
-  RenderBank(buffer, width);
+  RenderValue(buffer, width);
 }
 
 void CMenuPresetBankItem::StepBank(int32_t step, bool skipProtected) {

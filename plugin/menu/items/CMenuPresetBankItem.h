@@ -72,9 +72,10 @@ class CMenuPresetBankItem : public CMenuItem {
   // The bank a search flag takes: the first not write-protected at or after
   // index, else the highest below it; index when none.
   static int32_t SearchUnprotected(CPresetFile* file, int32_t index);
+  // What Render shows while no name is being edited: here the bank.
+  virtual void RenderValue(char* buffer, int width);
 
  private:
-  void RenderBank(char* buffer, int width);
   void StepBank(int32_t step, bool skipProtected);
   void SelectOrRename(int32_t reload);
   void NewBank();

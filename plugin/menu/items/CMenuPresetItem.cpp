@@ -64,7 +64,7 @@ void CMenuPresetItem::NotifyPresetStored(bool ok) {
   display->HandleEvent(&event);
 }
 
-void CMenuPresetItem::RenderPreset(char* buffer, int width) {
+void CMenuPresetItem::RenderValue(char* buffer, int width) {
   CPreset* preset = GetPreset();
   CPresetFile* file = GetPresetFile();
   CPresetList* list = file != nullptr ? file->Owner() : nullptr;
@@ -97,14 +97,6 @@ void CMenuPresetItem::RenderPreset(char* buffer, int width) {
       break;
   }
   Fill(buffer, width, '-');
-}
-
-void CMenuPresetItem::Render(char* buffer, int width) {
-  if (IsEditing()) {
-    CMenuItem::Render(buffer, width);
-    return;
-  }
-  RenderPreset(buffer, width);
 }
 
 void CMenuPresetItem::SetPreset(int32_t preset, int32_t lowest, int32_t limit) {

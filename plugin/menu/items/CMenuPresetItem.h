@@ -18,7 +18,6 @@ class CMenuPresetItem : public CMenuPresetBankItem {
   int Read(WordStream& stream) override;
   void Write(WordStream& stream) override;
   int Execute(CMenuCommand* command, CMenuEvent* event) override;
-  void Render(char* buffer, int width) override;
   void NotifyPresetRestored(CPersistent* presetList) override;
 
   // Events 8 (stored) or 9 (failed) to the display.
@@ -29,8 +28,11 @@ class CMenuPresetItem : public CMenuPresetBankItem {
 
   int32_t PresetIndex = 0;
 
+ protected:
+  // The preset as the display mode shows it.
+  void RenderValue(char* buffer, int width) override;
+
  private:
-  void RenderPreset(char* buffer, int width);
   void SetPreset(int32_t preset, int32_t lowest, int32_t limit);
   void RestoreOrRename();
   void TakeOverPreset(CMenuCommand* command);
