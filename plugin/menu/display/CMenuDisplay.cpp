@@ -149,6 +149,12 @@ void CMenuDisplay::ModuleCleared(CModule* module) {
   if (module == nullptr) return;
   // Items that took the module over from others, or browse its pages, drop it.
   ParameterItemBase::ForgetModuleEverywhere(module);
+  // This display found its watching items through their modules. An item a
+  // script attached to this module from elsewhere outlives it and will find
+  // another display, which alone it unwatches when it goes: it leaves this
+  // list now (a render watches it again where it is shown).
+  for (int32_t i = watchCount_ - 1; i >= 0; --i)
+    if (watches_[i].item != nullptr && watches_[i].item->OwnerModule == module) ClearWatch(i);
   if (OwnerModule != module) return;
   ShowStartPage();
   // The module's pages are going: the display must not keep showing them.

@@ -166,6 +166,24 @@ TEST_F(DisplayTest, NoWatchEntryOutlivesItsParameterOrItem) {
   EXPECT_EQ(display->WatchAt(1).parameter, nullptr);
 }
 
+TEST_F(DisplayTest, AClearedModulesItemsLeaveTheWatchList) {
+  auto* parameter = new CParameter();
+  performance.AddParameter(parameter);
+  CModule* module = AddModule(2, "Two");
+  // An item of the module that lives on elsewhere, as a script can attach one.
+  std::unique_ptr<CMenuTextItem> elsewhere(TextItem(0, 1));
+  elsewhere->OwnerModule = module;
+  CMenuTextItem* kept = TextItem(0, 1);
+  AddPage(Page(0, {Line({kept})}));
+  display->WatchParameter(parameter, elsewhere.get());
+  display->WatchParameter(parameter, kept);
+  module->Clear();
+  for (int32_t i = 0; i < display->WatchCount(); ++i) EXPECT_NE(display->WatchAt(i).item, elsewhere.get()) << i;
+  bool keptWatched = false;
+  for (int32_t i = 0; i < display->WatchCount(); ++i) keptWatched |= display->WatchAt(i).item == kept;
+  EXPECT_TRUE(keptWatched);
+}
+
 TEST_F(DisplayTest, AttachingEnablesThePanelAndSelectsTextCharacters) {
   CMenuDisplay fresh;
   panel.calls.clear();
