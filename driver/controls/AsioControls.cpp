@@ -34,6 +34,15 @@ struct Request {
     return value;
   }
   bool tokenWrong() const { return word(0) != TokenOf(irp); }
+  // The three tests every control runs in this order once its own earlier
+  // ones passed: a buffer, of exactly the request's size, opening with the
+  // caller's token. STATUS_SUCCESS when all hold.
+  NTSTATUS requestWrong(ULONG size) const {
+    if (!buffer) return STATUS_INVALID_USER_BUFFER;
+    if (inputLength != size) return STATUS_REQUEST_NOT_ACCEPTED;
+    if (tokenWrong()) return STATUS_INVALID_PARAMETER_1;
+    return STATUS_SUCCESS;
+  }
 };
 
 // The re-entry guard, taken once a control's other tests have passed.
@@ -56,9 +65,7 @@ ControlResult SetCallback(const Request& r) {
   if (r.gone()) return Done(kStatusGoneOrNotStarted);
   if (r.locked()) return Done(kStatusBusy);
   if (!(r.flags() & kStreamAsioOwned)) return Done(STATUS_ACCESS_DENIED);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioCallbackRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioCallbackRequest))) return Done(wrong);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
   InitBufferSwitchApc(&r.ext->SwitchApc, wdm::vxd::GetCurrentThreadHandle(), r.word(1),
@@ -68,9 +75,7 @@ ControlResult SetCallback(const Request& r) {
 
 ControlResult ClearCallback(const Request& r) {
   if (r.locked()) return Done(kStatusBusy);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioTokenRequest))) return Done(wrong);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
   std::memset(&r.ext->SwitchApc, 0, sizeof r.ext->SwitchApc);
@@ -86,9 +91,7 @@ bool AnyNodeSelected(UsbDeviceExtension* ext) {
 ControlResult Start(const Request& r) {
   if (r.gone()) return Done(kStatusGoneOrNotStarted);
   if (r.locked()) return Done(kStatusBusy);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioTokenRequest))) return Done(wrong);
   if (!r.ext->AsioOwner || !r.ext->SwitchApc.NormalRoutine) return Done(STATUS_DEVICE_NOT_CONNECTED);
   if (r.flags() & kStreamRunning) return Done(STATUS_ACCESS_DENIED);
   Guard guard(r.ext);
@@ -104,9 +107,7 @@ ControlResult Start(const Request& r) {
 
 ControlResult Stop(const Request& r) {
   if (r.locked()) return Done(kStatusBusy);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioTokenRequest))) return Done(wrong);
   if (!(r.flags() & kStreamRunning)) return Done(STATUS_ACCESS_DENIED);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
@@ -123,9 +124,7 @@ ControlResult CreateBuffers(const Request& r) {
   if (r.locked()) return Done(kStatusBusy);
   if (ext->SharedBlock) return Done(STATUS_PORT_ALREADY_SET);
   if (r.flags() & kStreamRunning) return Done(STATUS_ACCESS_DENIED);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioBufferRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioBufferRequest))) return Done(wrong);
   if (r.outputLength != sizeof(AsioBufferTable)) return Done(STATUS_INVALID_BUFFER_SIZE);
   Guard guard(ext);
   if (guard.Refused()) return Done(kStatusGuard);
@@ -165,9 +164,7 @@ ControlResult CreateBuffers(const Request& r) {
 ControlResult FreeBuffers(const Request& r) {
   if (!r.ext->SharedBlock) return Done(STATUS_SUCCESS);
   if (r.locked()) return Done(kStatusBusy);
-  if (!r.buffer) return Done(STATUS_INVALID_USER_BUFFER);
-  if (r.inputLength != sizeof(AsioTokenRequest)) return Done(STATUS_REQUEST_NOT_ACCEPTED);
-  if (r.tokenWrong()) return Done(STATUS_INVALID_PARAMETER_1);
+  if (NTSTATUS wrong = r.requestWrong(sizeof(AsioTokenRequest))) return Done(wrong);
   Guard guard(r.ext);
   if (guard.Refused()) return Done(kStatusGuard);
   FreeSharedBlock(r.ext);

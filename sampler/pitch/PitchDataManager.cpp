@@ -384,21 +384,13 @@ int32_t Truncated(double v) {
 
 }  // namespace
 
-int32_t CPitchDataManager::TimeLeft() {
-    Reap();
-    std::lock_guard<std::mutex> guard(listLock_);
-    int64_t sum = 0;
-    const int64_t now = Now();
-    for (CPitchDataThread* w : workers_) {
-        const uint32_t done = w->Done();
-        if (done == 0) continue;
-        const double left = static_cast<double>(w->Total()) - done;
-        sum += Truncated(left / done * static_cast<double>(now - w->Started()));
-    }
-    return static_cast<int32_t>(std::min<int64_t>(sum, 2147483647));
-}
+int32_t CPitchDataManager::TimeLeft() { return EstimatedTime(true); }
 
-int32_t CPitchDataManager::TimeTotal() {
+int32_t CPitchDataManager::TimeTotal() { return EstimatedTime(false); }
+
+// Each started worker's time so far scaled by its frames: those still to do
+// (left) or all of them, over those done.
+int32_t CPitchDataManager::EstimatedTime(bool left) {
     Reap();
     std::lock_guard<std::mutex> guard(listLock_);
     int64_t sum = 0;
@@ -406,7 +398,8 @@ int32_t CPitchDataManager::TimeTotal() {
     for (CPitchDataThread* w : workers_) {
         const uint32_t done = w->Done();
         if (done == 0) continue;
-        sum += Truncated(static_cast<double>(w->Total()) / done * static_cast<double>(now - w->Started()));
+        const double frames = static_cast<double>(w->Total()) - (left ? done : 0);
+        sum += Truncated(frames / done * static_cast<double>(now - w->Started()));
     }
     return static_cast<int32_t>(std::min<int64_t>(sum, 2147483647));
 }

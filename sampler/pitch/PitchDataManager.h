@@ -68,7 +68,8 @@ public:
 private:
     friend class CPitchDataThread;
     bool Start(std::vector<genericSample*> samples, const PitchSettings& settings);
-    void ForEachWorker(int32_t (*figure)(CPitchDataThread*, int64_t), int32_t* sum);
+    // TimeLeft and TimeTotal: the figure summed over the started workers.
+    int32_t EstimatedTime(bool left);
     // Finds the owner's pad by name (none without an owner) and keeps it in slot.
     void SetPad(PepDispatch* owner, const char* name, ROCPad** slot);
     // Hands name to the finish pad: passed on to the script, or only marked changed.
